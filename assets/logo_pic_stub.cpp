@@ -1,0 +1,3 @@
+#include "assets/logo_pic.h"
+
+const std::uint8_t kLogoPic[51200] = {};

@@ -1,0 +1,5 @@
+// The program: the start-up steps of its units, then the main body. The host runs it through
+// the run time (pc::RunTime::Run), which calls the exit chain when it ends.
+#pragma once
+
+void VelmoraProgram();

@@ -1,0 +1,6 @@
+#include "intro/intro.h"
+
+#include "demo/reset.h"
+
+void RunIntro() {}
+void ResetIntroState() {}

@@ -1,0 +1,3 @@
+#include "demo/reset.h"
+
+void ResetStartupState() {}

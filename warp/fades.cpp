@@ -1,0 +1,4 @@
+#include "warp/fades.h"
+
+void WarpFadeIn() {}
+void WipeStage() {}
