@@ -28,7 +28,7 @@ std::uint8_t ScrollBand[16 * 320] = {};
 std::uint8_t StripPattern = 0;
 std::uint16_t CreditsDelay = 64000;
 
-void ResetDemoState() {
+static void ResetDemoState() {
   ColourMode = 7;
   ScrollAbort = 0;
   EscapePressed = 0;
@@ -46,12 +46,23 @@ void ResetDemoState() {
   CreditsDelay = 64000;
 }
 
+namespace {
+constexpr int kMaxResets = 64;
+void (*gResets[kMaxResets])() = {};
+int gResetCount = 0;
+}  // namespace
+
+ShowStateReset::ShowStateReset(void (*reset)()) {
+  if (gResetCount < kMaxResets) gResets[gResetCount++] = reset;
+}
+
+void ShowStateReset::RunAll() {
+  for (int i = 0; i < gResetCount; ++i) gResets[i]();
+}
+
 void ResetShowState() {
   ResetDemoState();
-  ResetStartupState();
-  ResetIntroState();
-  ResetWarpState();
-  ResetSoundState();
+  ShowStateReset::RunAll();
 }
 
 void SetGreys(const std::uint8_t* table, int first, int count) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "assets/sample_bank.h"
 #include "demo/state.h"
 #include "intro/intro.h"
 #include "pc/pc.h"
@@ -79,3 +80,5 @@ void VelmoraProgram() {
   KeyboardUnitStart();
   MainBody();
 }
+
+std::vector<pc::ImageRegion> VelmoraImage() { return {{kSampleImage, kSampleImageSize}}; }

@@ -3,3 +3,10 @@
 #pragma once
 
 void VelmoraProgram();
+
+#include <vector>
+
+#include "pc/audio.h"
+
+// The carried data of the program image, for Machine::LoadImage.
+std::vector<pc::ImageRegion> VelmoraImage();

@@ -1,6 +1,3 @@
 #include "intro/intro.h"
 
-#include "demo/reset.h"
-
 void RunIntro() {}
-void ResetIntroState() {}

@@ -183,4 +183,13 @@ void Machine::WriteVector(int n, FarProc handler) {
   if (trace_.On()) trace_.Event("vector").Num("n", n & 0xFF).Done();
 }
 
+bool Machine::InImage(const void* p, std::size_t n) const {
+  auto* b = static_cast<const std::uint8_t*>(p);
+  for (const auto& r : image_) {
+    auto* base = static_cast<const std::uint8_t*>(r.base);
+    if (b >= base && n <= r.size && b - base <= static_cast<std::ptrdiff_t>(r.size - n)) return true;
+  }
+  return false;
+}
+
 }  // namespace pc

@@ -14,7 +14,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "pc/audio.h"
 #include "pc/clock.h"
 #include "pc/config.h"
 #include "pc/trace.h"
@@ -136,6 +138,14 @@ class Machine {
   SoundBlaster* soundBlaster() { return soundBlaster_.get(); }  // null without a card
   VoiceDriver& voiceDriver() { return *voiceDriver_; }
 
+  // Where the sound card's output goes (none: it is dropped).
+  void SetAudioSink(AudioSink* sink) { audio_ = sink; }
+  AudioSink* audioSink() const { return audio_; }
+
+  // The program image as loaded: the carried data that pointers handed to drivers may address.
+  void LoadImage(std::vector<ImageRegion> regions) { image_ = std::move(regions); }
+  bool InImage(const void* p, std::size_t n) const;
+
   Trace& trace() { return trace_; }
   HostLink& host() { return *host_; }
   void SetHost(HostLink* host);
@@ -164,6 +174,8 @@ class Machine {
   std::array<FarProc, 256> vectors_{};
 
   Trace trace_;
+  AudioSink* audio_ = nullptr;
+  std::vector<ImageRegion> image_;
   HostLink defaultHost_;
   HostLink* host_ = &defaultHost_;
 

@@ -1,8 +1,5 @@
 #include "sound/keyboard_handler.h"
 
-#include "demo/reset.h"
-
 void KeyboardUnitStart() {}
 void InstallKeyboardHandler() {}
 void RestoreKeyboardHandler() {}
-void ResetSoundState() {}

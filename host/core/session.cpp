@@ -115,6 +115,7 @@ int RunHeadless(const SessionOptions& options, std::string* error) {
     for (auto b : press) m.keyboard().Queue(k.at, b);
     for (auto b : release) m.keyboard().Queue(k.at + k.holdNs, b);
   }
+  m.LoadImage(VelmoraImage());
   ResetShowState();
   try {
     return m.runTime().Run(&VelmoraProgram);

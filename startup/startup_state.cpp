@@ -1,3 +1,0 @@
-#include "demo/reset.h"
-
-void ResetStartupState() {}
