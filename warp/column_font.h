@@ -11,8 +11,8 @@
 // Offsets are always followed through GlyphIndex, never computed from the widths.
 extern const std::uint8_t ColumnFont[1784];
 
-constexpr int kColumnFontFirstCode = 32;   // the blank
-constexpr int kColumnFontLastCode = 122;   // "z"
+constexpr int kColumnFontFirstCode = 32;  // the blank
+constexpr int kColumnFontLastCode = 122;  // "z"
 constexpr int kColumnFontGlyphs = 91;
 constexpr int kColumnFontHeight = 16;
 
@@ -26,10 +26,14 @@ inline std::uint16_t FontWord(const std::uint8_t* At) {
 const std::uint8_t* GlyphRecord(const std::uint8_t* Font, int Code);
 
 // Width W of a glyph record, in columns.
-inline int GlyphWidth(const std::uint8_t* Record) { return FontWord(Record); }
+inline int GlyphWidth(const std::uint8_t* Record) {
+  return FontWord(Record);
+}
 
 // The first column mask of a record; the masks follow each other every 2 bytes.
-inline const std::uint8_t* GlyphColumns(const std::uint8_t* Record) { return Record + 2; }
+inline const std::uint8_t* GlyphColumns(const std::uint8_t* Record) {
+  return Record + 2;
+}
 
 // Column mask K (0 = leftmost) of a glyph record.
 inline std::uint16_t GlyphMask(const std::uint8_t* Record, int K) {

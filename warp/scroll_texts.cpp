@@ -2,17 +2,19 @@
 
 #include "warp/column_font.h"
 
-
 namespace {
 // Where each text begins within ScrollTexts.
 const std::uint16_t kTextStart[3] = {0, 238, 3403};
 }  // namespace
 
-const std::uint8_t* ScrollText(int n) { return ScrollTexts + kTextStart[n - 1]; }
-const std::uint8_t* ColumnFontIndex() { return ColumnFont; }
+const std::uint8_t* ScrollText(int n) {
+  return ScrollTexts + kTextStart[n - 1];
+}
+const std::uint8_t* ColumnFontIndex() {
+  return ColumnFont;
+}
 
 // Placeholders until the build carries the real blocks.
 #include "warp/credits_text.h"
 const std::uint8_t ScrollTexts[3728] = {'@', ' ', ' '};
-const std::uint8_t ColumnFont[1784] = {};
 const std::uint8_t CreditsText[1281] = {};
