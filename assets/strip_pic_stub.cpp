@@ -1,3 +1,0 @@
-#include "assets/strip_pic.h"
-
-const std::uint8_t kStripPic[12000] = {};
