@@ -13,8 +13,3 @@ const std::uint8_t* ScrollText(int n) {
 const std::uint8_t* ColumnFontIndex() {
   return ColumnFont;
 }
-
-// Placeholders until the build carries the real blocks.
-#include "warp/credits_text.h"
-const std::uint8_t ScrollTexts[3728] = {'@', ' ', ' '};
-const std::uint8_t CreditsText[1281] = {};
