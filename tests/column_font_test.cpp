@@ -174,19 +174,22 @@ TEST(ColumnFont, LookupFollowsTheIndex) {
     EXPECT_EQ(GlyphRecord(font, code), font + where['@' - 32]) << code;
 }
 
+// The title screen's four lines, where each begins and where its last glyph column lands.
+struct TitleLine {
+  const char* Text;
+  int X, Y, Last;
+};
+
+const TitleLine kTitleLines[] = {
+    {"Aren't you happy this isn't an Amiga !!!", 127, 125, 511},
+    {"These are the voyages of the starship Anti-Amiga.", 72, 150, 567},
+    {"It's continuing mission to seek out new ways to blow your brain...", 1, 175, 639},
+    {"To boldly go where no PC has gone before.", 112, 200, 527},
+};
+
 // The title screen advances W + 2 pixels a glyph; its four lines are centred by these widths.
 TEST(ColumnFont, TitleLinesSpanTheirColumns) {
-  struct Line {
-    const char* Text;
-    int X, Last;
-  };
-  const Line lines[] = {
-      {"Aren't you happy this isn't an Amiga !!!", 127, 511},
-      {"These are the voyages of the starship Anti-Amiga.", 72, 567},
-      {"It's continuing mission to seek out new ways to blow your brain...", 1, 639},
-      {"To boldly go where no PC has gone before.", 112, 527},
-  };
-  for (const Line& line : lines) {
+  for (const TitleLine& line : kTitleLines) {
     int x = line.X, last = -1;
     for (const char* p = line.Text; *p; ++p) {
       const int w = GlyphWidth(GlyphRecord(ColumnFont, *p));
@@ -197,8 +200,9 @@ TEST(ColumnFont, TitleLinesSpanTheirColumns) {
   }
 }
 
-// With VELMORA_PROOF_DIR set, writes column_font_proof.png: every glyph at 4x on a grid with
-// the x-height and baseline rows marked, to look at after changing the font.
+// With VELMORA_PROOF_DIR set, writes column_font_proof.png (every glyph at 4x on a grid with
+// the x-height and baseline rows marked) and column_font_title.png (the title lines in white
+// on a 640x350 screen), to look at after changing the font.
 TEST(ColumnFont, ProofSheet) {
   const char* dir = std::getenv("VELMORA_PROOF_DIR");
   if (!dir) GTEST_SKIP() << "set VELMORA_PROOF_DIR to write the proof sheet";
@@ -224,6 +228,23 @@ TEST(ColumnFont, ProofSheet) {
   }
   std::string error;
   ASSERT_TRUE(host::WritePng(std::string(dir) + "/column_font_proof.png", pic, &error)) << error;
+
+  pc::Picture title;
+  title.width = 640;
+  title.height = 350;
+  title.rgb.assign(640u * 350u, 0);
+  for (const TitleLine& line : kTitleLines) {
+    int x = line.X;
+    for (const char* p = line.Text; *p; ++p) {
+      const std::uint8_t* rec = GlyphRecord(ColumnFont, *p);
+      for (int k = 0; k < GlyphWidth(rec); ++k)
+        for (int row = 0; row < 16; ++row)
+          if (Ink(rec, k, row) && x + k < 640)
+            title.rgb[static_cast<std::size_t>(line.Y + row) * 640 + x + k] = 0xFFFFFF;
+      x += GlyphWidth(rec) + 2;
+    }
+  }
+  ASSERT_TRUE(host::WritePng(std::string(dir) + "/column_font_title.png", title, &error)) << error;
 }
 
 }  // namespace
