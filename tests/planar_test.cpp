@@ -216,7 +216,8 @@ TEST_F(Planar, PutPixelSetsOnePixelAndKeepsItsNeighbours) {
     EXPECT_EQ(ports, 6);
     EXPECT_EQ(At(p[0], p[1]), p[2] & 0x0F);
     for (int i = 0; i < 8; ++i) {
-      if ((p[0] & ~7) + i != p[0]) EXPECT_EQ(At((p[0] & ~7) + i, p[1]), before[i]);
+      if ((p[0] & ~7) + i == p[0]) continue;
+      EXPECT_EQ(At((p[0] & ~7) + i, p[1]), before[i]);
     }
     ExpectDefaultState("PutPixel");
   }
