@@ -132,8 +132,8 @@ TEST(Keyboard, EveryByteRaisesLineOneAndTheBiosBuffersKeys) {
   pc::Machine m;
   pc::MachineScope scope(m);
   // "a", Shift+"a", an extended F1 and a release: bytes as the keyboard sends them.
-  for (std::uint8_t b : {0x1E, 0x9E, 0x2A, 0x1E, 0x9E, 0xAA, 0x3B, 0xBB, 0xE0, 0x48, 0xE0, 0xC8})
-    m.keyboard().Queue(0, b);
+  for (int b : {0x1E, 0x9E, 0x2A, 0x1E, 0x9E, 0xAA, 0x3B, 0xBB, 0xE0, 0x48, 0xE0, 0xC8})
+    m.keyboard().Queue(0, static_cast<std::uint8_t>(b));
   m.Spend(50 * pc::kNsPerMs);
   EXPECT_FALSE(m.keyboard().HasQueued());
   std::vector<char> keys;
@@ -168,7 +168,7 @@ void TestProgramReadsForever() {
 TEST(RunTime, CtrlBreakAtAConsoleOperationEndsWith255) {
   pc::Machine m;
   pc::MachineScope scope(m);
-  for (std::uint8_t b : {0x1D, 0xE0, 0x46, 0xE0, 0xC6, 0x9D}) m.keyboard().Queue(pc::kNsPerSecond, b);
+  for (int b : {0x1D, 0xE0, 0x46, 0xE0, 0xC6, 0x9D}) m.keyboard().Queue(pc::kNsPerSecond, static_cast<std::uint8_t>(b));
   EXPECT_EQ(m.runTime().Run(&TestProgramReadsForever), 255);
   EXPECT_TRUE(m.bios().BreakFlag());
   (void)gBreakSeen;
