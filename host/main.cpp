@@ -1,23 +1,42 @@
 // velmora: plays the show in a window with sound, or headless for tests and capture.
-#include <CLI/CLI.hpp>
+#include <signal.h>
 
 #include <cstdio>
 
+#include "host/core/command_line.h"
 #include "host/core/session.h"
+#include "host/sdl/live_run.h"
+
+namespace {
+
+void OnSignal(int sig) {
+  host::RequestStop(sig == SIGTERM ? host::kStatusTerminated : host::kStatusInterrupted);
+}
+
+void CatchSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = &OnSignal;
+  sigemptyset(&sa.sa_mask);
+  // A second signal, should the first not be answered, ends the program the ordinary way.
+  sa.sa_flags = SA_RESETHAND;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Velmora: a 1992 PC demo on a stand-in PC of its own"};
   host::SessionOptions options;
-  app.add_flag("--headless", options.headless, "Run without window, sound or pacing");
-  app.add_option("--trace", options.tracePath, "Write a trace of the run (JSON lines)");
-  app.set_version_flag("--version", std::string("velmora ") + VELMORA_VERSION);
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    return app.exit(e);
+  host::CommandLine cl = host::ParseCommandLine(argc, argv, options);
+  if (!cl.run) {
+    std::fputs(cl.out.c_str(), stdout);
+    std::fputs(cl.err.c_str(), stderr);
+    return cl.status;
   }
+  CatchSignals();
   std::string error;
-  int status = host::RunHeadless(options, &error);
+  int status =
+      options.headless ? host::RunHeadless(options, &error) : host::RunWindowed(options, &error);
   if (!error.empty()) std::fprintf(stderr, "velmora: %s\n", error.c_str());
   return status;
 }

@@ -20,7 +20,8 @@ int PosixFiles::OpenRead(const std::string& dosPath) {
 long PosixFiles::Read(int handle, void* buffer, long n) {
   long total = 0;
   while (total < n) {
-    ssize_t got = ::read(handle, static_cast<char*>(buffer) + total, static_cast<size_t>(n - total));
+    ssize_t got =
+        ::read(handle, static_cast<char*>(buffer) + total, static_cast<size_t>(n - total));
     if (got < 0) return -1;
     if (got == 0) break;
     total += got;
@@ -28,7 +29,9 @@ long PosixFiles::Read(int handle, void* buffer, long n) {
   return total;
 }
 
-void PosixFiles::Close(int handle) { ::close(handle); }
+void PosixFiles::Close(int handle) {
+  ::close(handle);
+}
 
 std::string SelfExecutablePath() {
   char buf[PATH_MAX];

@@ -1,14 +1,17 @@
 #include "host/core/session.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <exception>
 #include <fstream>
-#include <map>
-#include <stdexcept>
 
 #include "demo/state.h"
 #include "demo/velmora.h"
+#include "host/core/pc_keys.h"
 #include "host/core/png_file.h"
 #include "host/core/posix_files.h"
+#include "host/core/text_screen.h"
 #include "pc/keyboard.h"
 #include "pc/run_time.h"
 #include "pc/vga.h"
@@ -17,112 +20,237 @@ namespace host {
 
 namespace {
 
-struct StopRun {
-  int status;
-  std::string message;
-};
+std::atomic<int> gStopStatus{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 
-class FileTrace : public pc::TraceSink {
+std::string Seconds(pc::Ns t) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3f s", static_cast<double>(t) / pc::kNsPerSecond);
+  return buf;
+}
+
+}  // namespace
+
+void RequestStop(int status) {
+  gStopStatus.store(status, std::memory_order_relaxed);
+}
+int StopRequested() {
+  return gStopStatus.load(std::memory_order_relaxed);
+}
+
+bool ScanCodesFor(const std::string& key, std::vector<unsigned char>& press,
+                  std::vector<unsigned char>& release) {
+  auto k = NamedKey(key);
+  if (!k) return false;
+  press = MakeBytes(*k);
+  release = BreakBytes(*k);
+  return true;
+}
+
+void QueueScriptedKeys(pc::Machine& m, const std::vector<KeyScript>& keys) {
+  // Presses and releases in time order, so that the keyboard's repeat follows the key pressed
+  // last, as it does when a second key goes down while the first is held.
+  struct Change {
+    pc::Ns at;
+    bool down;
+    PcKey key;
+  };
+  std::vector<Change> changes;
+  for (const auto& k : keys) {
+    auto key = NamedKey(k.key);
+    if (!key) continue;
+    changes.push_back({k.at, true, *key});
+    changes.push_back({k.at + k.holdNs, false, *key});
+  }
+  std::stable_sort(changes.begin(), changes.end(),
+                   [](const Change& a, const Change& b) { return a.at < b.at; });
+  auto queue = [&m](pc::Ns at, const std::vector<std::uint8_t>& bytes) {
+    for (auto b : bytes) m.keyboard().Queue(at, b);
+  };
+  Typematic typematic;
+  for (const auto& c : changes) {
+    while (typematic.NextAt() < c.at) {
+      pc::Ns at = typematic.NextAt();
+      queue(at, MakeBytes(typematic.TakeNext()));
+    }
+    if (c.down) {
+      queue(c.at, MakeBytes(c.key));
+      typematic.Press(c.key, c.at);
+    } else {
+      queue(c.at, BreakBytes(c.key));
+      typematic.Release(c.key);
+    }
+  }
+}
+
+class ShowRun::FileTrace : public pc::TraceSink {
  public:
-  explicit FileTrace(const std::string& path) : out_(path, std::ios::binary) {}
+  explicit FileTrace(const std::string& path) : path_(path), out_(path, std::ios::binary) {}
   bool Ok() const { return static_cast<bool>(out_); }
   void Line(std::string_view json) override {
     out_.write(json.data(), static_cast<std::streamsize>(json.size()));
     out_.put('\n');
   }
+  bool Close() {
+    out_.close();
+    return static_cast<bool>(out_);
+  }
+  const std::string& path() const { return path_; }
 
  private:
+  std::string path_;
   std::ofstream out_;
 };
 
-class HeadlessHost : public pc::HostLink {
- public:
-  void OnFrame(pc::Machine& m) override {
-    // The picture handed over at retrace n is on screen until retrace n + 1.
-    pc::Ns next = pc::FrameStart(m.Frame() + 1);
-    for (auto& s : shots_) {
-      if (s.done || s.at >= next) continue;
-      pc::Picture p;
-      m.vga().Render(p);
-      std::string err;
-      if (!WritePng(s.path, p, &err)) throw StopRun{2, "cannot write " + s.path + ": " + err};
-      s.done = true;
+ShowRun::ShowRun(SessionOptions options) : options_(std::move(options)) {
+  shotDone_.assign(options_.screenshots.size(), false);
+}
+
+ShowRun::~ShowRun() = default;
+
+bool ShowRun::Open(std::string* error) {
+  // Every screenshot's file must be writable before anything starts.
+  for (const auto& s : options_.screenshots) {
+    std::string probe = s.path + ".tmp";
+    std::FILE* f = std::fopen(probe.c_str(), "wb");
+    if (!f) {
+      if (error) *error = "cannot write " + s.path;
+      return false;
+    }
+    std::fclose(f);
+    std::remove(probe.c_str());
+  }
+  if (!options_.tracePath.empty()) {
+    trace_ = std::make_unique<FileTrace>(options_.tracePath);
+    if (!trace_->Ok()) {
+      if (error) *error = "cannot write " + options_.tracePath;
+      return false;
     }
   }
-  bool InputMayArrive(pc::Machine&) override { return false; }
-  [[noreturn]] void OnInputStarved(pc::Machine&, const std::string& what) override {
-    throw StopRun{3, "the show waits for " + what + " and no scripted key is left"};
+  if (!options_.wavPath.empty()) {
+    if (!wav_.Open(options_.wavPath, LevelSampler::kRateHz, error)) return false;
+    sampler_.AddConsumer([this](const std::int16_t* s, std::size_t n) { wav_.Append(s, n); });
   }
-
- private:
-  struct Shot : ScreenshotRequest {
-    bool done = false;
-  };
-  std::vector<Shot> shots_;
-
- public:
-  explicit HeadlessHost(const std::vector<ScreenshotRequest>& shots) {
-    for (const auto& s : shots) shots_.push_back(Shot{s, false});
-  }
-};
-
-}  // namespace
-
-bool ScanCodesFor(const std::string& key, std::vector<unsigned char>& press,
-                  std::vector<unsigned char>& release) {
-  static const std::map<std::string, unsigned char> kCodes = [] {
-    std::map<std::string, unsigned char> m = {{"esc", 0x01}, {"space", 0x39}, {"enter", 0x1C},
-                                              {"f11", 0x57}, {"f12", 0x58}};
-    const char* digits = "1234567890";
-    for (int i = 0; i < 10; ++i) m[std::string(1, digits[i])] = static_cast<unsigned char>(0x02 + i);
-    for (int i = 0; i < 10; ++i) m["f" + std::to_string(i + 1)] = static_cast<unsigned char>(0x3B + i);
-    const char* rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-    const unsigned char starts[] = {0x10, 0x1E, 0x2C};
-    for (int r = 0; r < 3; ++r)
-      for (int i = 0; rows[r][i]; ++i)
-        m[std::string(1, rows[r][i])] = static_cast<unsigned char>(starts[r] + i);
-    return m;
-  }();
-  auto it = kCodes.find(key);
-  if (it == kCodes.end()) return false;
-  press = {it->second};
-  release = {static_cast<unsigned char>(it->second | 0x80)};
   return true;
 }
 
-int RunHeadless(const SessionOptions& options, std::string* error) {
+void ShowRun::CheckStop() {
+  if (int status = StopRequested()) throw Stop{status, {}};
+}
+
+void ShowRun::OnFrame(pc::Machine& m) {
+  CheckStop();
+  // The picture handed over at retrace n is on screen until retrace n + 1.
+  TakeScreenshots(m, pc::FrameStart(m.Frame() + 1));
+  OnRetrace(m);
+}
+
+void ShowRun::OnInputStarved(pc::Machine&, const std::string& what) {
+  throw Stop{kStatusKeyStarved, "the show waits for " + what + " and no scripted key is left"};
+}
+
+void ShowRun::TakeScreenshots(pc::Machine& m, pc::Ns before) {
+  pc::Picture picture;
+  bool rendered = false;
+  for (std::size_t i = 0; i < options_.screenshots.size(); ++i) {
+    const auto& s = options_.screenshots[i];
+    if (shotDone_[i] || s.at >= before) continue;
+    if (!rendered) m.vga().Render(picture), rendered = true;
+    std::string why;
+    if (!WritePng(s.path, picture, &why))
+      throw Stop{kStatusUsage, "cannot write " + s.path + ": " + why};
+    shotDone_[i] = true;
+  }
+}
+
+void ShowRun::TakeLateScreenshots(pc::Machine& m) {
+  // What is on screen when the show has ended stays there: the last picture, made from the
+  // video memory as the show left it.
+  for (std::size_t i = 0; i < options_.screenshots.size(); ++i)
+    if (!shotDone_[i] && options_.screenshots[i].at > m.Now())
+      std::fprintf(
+          stderr,
+          "velmora: the show ended at %s, before the screenshot at %s: %s shows its last picture\n",
+          Seconds(m.Now()).c_str(), Seconds(options_.screenshots[i].at).c_str(),
+          options_.screenshots[i].path.c_str());
+  TakeScreenshots(m, pc::kNever);
+}
+
+bool ShowRun::CompleteOutputs(std::string* error) {
+  bool ok = true;
+  if (trace_ && !trace_->Close()) {
+    if (error && error->empty()) *error = "cannot write " + trace_->path();
+    ok = false;
+  }
+  if (wav_.IsOpen()) {
+    std::string why;
+    if (!wav_.Finish(&why)) {
+      if (error && error->empty()) *error = why;
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+int ShowRun::Run(std::string* error) {
   PosixFiles files;
-  pc::MachineConfig config = options.machine;
+  pc::MachineConfig config = options_.machine;
   files.Map(config.programPath, SelfExecutablePath());
   if (!config.files) config.files = &files;
 
-  std::unique_ptr<FileTrace> trace;
-  if (!options.tracePath.empty()) {
-    trace = std::make_unique<FileTrace>(options.tracePath);
-    if (!trace->Ok()) {
-      if (error) *error = "cannot write " + options.tracePath;
-      return 2;
-    }
-  }
   pc::Machine m(config);
   pc::MachineScope scope(m);
-  if (trace) m.trace().SetSink(trace.get());
-  HeadlessHost host(options.screenshots);
-  m.SetHost(&host);
-  for (const auto& k : options.keys) {
-    std::vector<unsigned char> press, release;
-    if (!ScanCodesFor(k.key, press, release)) continue;
-    for (auto b : press) m.keyboard().Queue(k.at, b);
-    for (auto b : release) m.keyboard().Queue(k.at + k.holdNs, b);
-  }
+  if (trace_) m.trace().SetSink(trace_.get());
+  m.SetHost(this);
+  m.SetAudioSink(&sampler_);
+  QueueScriptedKeys(m, options_.keys);
   m.LoadImage(VelmoraImage());
   ResetShowState();
+
+  int status = 0;
+  bool ended = false;
   try {
-    return m.runTime().Run(&VelmoraProgram);
-  } catch (const StopRun& stop) {
+    OnShowStart(m);
+    status = m.runTime().Run(options_.program ? options_.program : &VelmoraProgram);
+    ended = true;
+  } catch (const Stop& stop) {
+    status = stop.status;
     if (error) *error = stop.message;
-    return stop.status;
+  } catch (const std::exception& e) {
+    status = kStatusInternalError;
+    if (error) *error = std::string("internal error: ") + e.what();
   }
+  // The sound file holds the show's sound from power-on to the end, whatever the end was.
+  sampler_.RunTo(m.Now());
+  if (ended) {
+    try {
+      TakeLateScreenshots(m);
+    } catch (const Stop& stop) {
+      status = stop.status;
+      if (error) *error = stop.message;
+    }
+  }
+  m.trace().SetSink(nullptr);
+  m.SetAudioSink(nullptr);
+  if (!CompleteOutputs(error)) status = kStatusUsage;
+  if (ended) {
+    // The farewell stays readable in the terminal once the window has gone.
+    if (m.vga().TextMode()) std::fputs(TextScreenText(m.vga()).c_str(), stdout);
+    std::fflush(stdout);
+    try {
+      OnShowEnd(m);
+    } catch (const Stop& stop) {
+      status = stop.status;
+    }
+  }
+  m.SetHost(nullptr);
+  return status;
+}
+
+int RunHeadless(const SessionOptions& options, std::string* error) {
+  ShowRun run(options);
+  if (!run.Open(error)) return kStatusUsage;
+  return run.Run(error);
 }
 
 }  // namespace host

@@ -1,20 +1,32 @@
-// One run of the show on a fresh machine, as the command line asked for it: headless or with a
-// window, scripted keys, screenshots, trace.
+// One run of the show on a fresh machine, as the command line asked for it: scripted keys,
+// screenshots, trace and sound file; headless here, with a window in host/sdl/.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "host/core/level_sampler.h"
+#include "host/core/wav_file.h"
 #include "pc/clock.h"
 #include "pc/config.h"
 #include "pc/machine.h"
 
 namespace host {
 
+// Exit statuses of the program besides the show's own exit code (0, 255 after a Ctrl-Break, a
+// run-time error's number).
+constexpr int kStatusUsage = 2;          // a bad argument, or an output file that cannot be written
+constexpr int kStatusKeyStarved = 124;   // headless: the show waits for a key no script will give
+constexpr int kStatusInterrupted = 130;  // SIGINT, or the window closed before the show ended
+constexpr int kStatusTerminated = 143;   // SIGTERM
+constexpr int kStatusNoWindow = 69;      // no window could be opened (no display)
+constexpr int kStatusInternalError = 70;  // a fault of this program (reported on one line)
+
 struct KeyScript {
-  std::string key;       // esc, space, enter, f1-f12, 0-9, a-z
-  pc::Ns at = 0;         // press time
-  pc::Ns holdNs = 100 * pc::kNsPerMs;
+  std::string key;                     // esc, space, enter, f1-f12, 0-9, a-z
+  pc::Ns at = 0;                       // press time
+  pc::Ns holdNs = 100 * pc::kNsPerMs;  // held this long, repeating as the PC keyboard does
 };
 
 struct ScreenshotRequest {
@@ -27,15 +39,73 @@ struct SessionOptions {
   std::vector<KeyScript> keys;
   std::vector<ScreenshotRequest> screenshots;
   std::string tracePath;
+  std::string wavPath;
   pc::MachineConfig machine;
+  // The program to run; null runs the show. Tests put small programs of their own here.
+  void (*program)() = nullptr;
 };
 
 // Set-1 scan code bytes for pressing and releasing a named key; false for an unknown name.
 bool ScanCodesFor(const std::string& key, std::vector<unsigned char>& press,
                   std::vector<unsigned char>& release);
 
-// Runs the whole show headless; returns the exit status (the show's exit code, or 3 when the
-// show waited for a key that no script would give).
+// Queues the scripted keys at the keyboard controller: make, typematic repeats, break.
+void QueueScriptedKeys(pc::Machine& m, const std::vector<KeyScript>& keys);
+
+// Asks the running show to stop at once with this status (from a signal handler: only sets a
+// flag that the run looks at on every frame).
+void RequestStop(int status);
+int StopRequested();
+
+// Runs the whole show headless; returns the exit status (the show's exit code, or one of the
+// statuses above). *error gets a one-line message when the run did not end by itself.
 int RunHeadless(const SessionOptions& options, std::string* error = nullptr);
+
+// One run: the machine, and what it needs besides: the trace file, the sound file, the
+// screenshots, the scripted keys. Headless as it stands; the window host builds on it.
+class ShowRun : public pc::HostLink {
+ public:
+  explicit ShowRun(SessionOptions options);
+  ~ShowRun() override;
+
+  // Opens the output files; false with a one-line message when one cannot be written.
+  bool Open(std::string* error);
+  // Runs the show to its end, completes the output files and prints the last text screen;
+  // returns the exit status. *error gets a one-line message when the run was stopped.
+  int Run(std::string* error);
+
+  // Thrown through the machine and the show to stop the run at once.
+  struct Stop {
+    int status;
+    std::string message;
+  };
+
+  void OnFrame(pc::Machine& m) override;
+  bool InputMayArrive(pc::Machine&) override { return false; }
+  [[noreturn]] void OnInputStarved(pc::Machine&, const std::string& what) override;
+
+ protected:
+  // For the window host.
+  virtual void OnShowStart(pc::Machine&) {}
+  virtual void OnRetrace(pc::Machine&) {}
+  // After the show has ended by itself and the outputs are complete.
+  virtual void OnShowEnd(pc::Machine&) {}
+  // Throws Stop when a signal asked for one.
+  void CheckStop();
+  LevelSampler& sampler() { return sampler_; }
+  const SessionOptions& options() const { return options_; }
+
+ private:
+  void TakeScreenshots(pc::Machine& m, pc::Ns before);
+  void TakeLateScreenshots(pc::Machine& m);
+  bool CompleteOutputs(std::string* error);
+
+  SessionOptions options_;
+  class FileTrace;
+  std::unique_ptr<FileTrace> trace_;
+  WavFile wav_;
+  LevelSampler sampler_;
+  std::vector<bool> shotDone_;
+};
 
 }  // namespace host

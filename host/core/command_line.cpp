@@ -1,0 +1,207 @@
+#include "host/core/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <sstream>
+#include <utility>
+
+#include "host/core/pc_keys.h"
+
+#ifndef VELMORA_VERSION
+#define VELMORA_VERSION "0"
+#endif
+
+namespace host {
+
+namespace {
+
+struct BadArgument {
+  std::string message;
+};
+
+[[noreturn]] void Bad(const std::string& option, const std::string& value, const std::string& why) {
+  throw BadArgument{option + " " + value + ": " + why};
+}
+
+// KEY@SECONDS (shown: the whole argument, for messages)
+KeyScript ParsePress(const std::string& option, const std::string& value,
+                     const std::string& shown) {
+  auto at = value.find('@');
+  if (at == std::string::npos) Bad(option, shown, "expected KEY@SECONDS");
+  KeyScript k;
+  k.key = value.substr(0, at);
+  if (!NamedKey(k.key))
+    Bad(option, shown, "unknown key \"" + k.key + "\" (esc, space, enter, f1-f12, 0-9, a-z)");
+  if (!ParseSeconds(value.substr(at + 1), k.at)) Bad(option, shown, "bad time in seconds");
+  return k;
+}
+
+// KEY@SECONDS+DURATION
+KeyScript ParseHold(const std::string& option, const std::string& value) {
+  auto plus = value.rfind('+');
+  if (plus == std::string::npos || value.find('@') == std::string::npos)
+    Bad(option, value, "expected KEY@SECONDS+DURATION");
+  KeyScript k = ParsePress(option, value.substr(0, plus), value);
+  if (!ParseSeconds(value.substr(plus + 1), k.holdNs) || k.holdNs <= 0)
+    Bad(option, value, "bad duration in seconds");
+  return k;
+}
+
+// SECONDS=FILE.png
+ScreenshotRequest ParseScreenshot(const std::string& option, const std::string& value) {
+  auto eq = value.find('=');
+  if (eq == std::string::npos) Bad(option, value, "expected SECONDS=FILE.png");
+  ScreenshotRequest s;
+  if (!ParseSeconds(value.substr(0, eq), s.at)) Bad(option, value, "bad time in seconds");
+  s.path = value.substr(eq + 1);
+  if (s.path.empty()) Bad(option, value, "no file name");
+  return s;
+}
+
+template <typename T>
+T Pick(const std::string& option, const std::string& value,
+       const std::vector<std::pair<std::string, T>>& choices) {
+  std::string names;
+  for (const auto& [name, v] : choices) {
+    if (name == value) return v;
+    names += (names.empty() ? "" : ", ") + name;
+  }
+  Bad(option, value, "not one of " + names);
+}
+
+// none, or PORT:IRQ with PORT in hex (210 to 260 in steps of 10h) and IRQ 2, 3, 5 or 7.
+pc::SoundCardConfig ParseSoundCard(const std::string& option, const std::string& value) {
+  pc::SoundCardConfig card;
+  if (value == "none") {
+    card.present = false;
+    return card;
+  }
+  auto colon = value.find(':');
+  if (colon == std::string::npos) Bad(option, value, "expected none or PORT:IRQ, e.g. 220:7");
+  std::string port = value.substr(0, colon), irq = value.substr(colon + 1);
+  unsigned p = 0;
+  bool hex = port.size() == 3;
+  for (char c : port) {
+    int d =
+        std::isxdigit(static_cast<unsigned char>(c))
+            ? (std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::tolower(c) - 'a' + 10))
+            : -1;
+    if (d < 0) hex = false;
+    p = p * 16 + static_cast<unsigned>(d < 0 ? 0 : d);
+  }
+  if (!hex || p < 0x210 || p > 0x260 || p % 0x10 != 0)
+    Bad(option, value, "port must be 210, 220, 230, 240, 250 or 260 (hex)");
+  if (irq != "2" && irq != "3" && irq != "5" && irq != "7")
+    Bad(option, value, "IRQ must be 2, 3, 5 or 7");
+  card.port = static_cast<std::uint16_t>(p);
+  card.irq = static_cast<std::uint8_t>(irq[0] - '0');
+  return card;
+}
+
+}  // namespace
+
+bool ParseSeconds(const std::string& text, pc::Ns& out) {
+  // Digits, optionally a point and up to nine more digits: no sign, exponent or inf.
+  std::size_t i = 0;
+  pc::Ns whole = 0;
+  int wholeDigits = 0;
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+    if (++wholeDigits > 9) return false;  // far beyond any show, and safe from overflow
+    whole = whole * 10 + (text[i++] - '0');
+  }
+  pc::Ns fraction = 0;
+  int fractionDigits = 0;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+      if (++fractionDigits > 9) return false;
+      fraction = fraction * 10 + (text[i++] - '0');
+    }
+  }
+  if (i != text.size() || wholeDigits + fractionDigits == 0) return false;
+  for (int d = fractionDigits; d < 9; ++d) fraction *= 10;
+  out = whole * pc::kNsPerSecond + fraction;
+  return true;
+}
+
+CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& options) {
+  CLI::App app{"Velmora: a 1992 PC demo, on a stand-in PC of its own.", "velmora"};
+  std::vector<std::string> presses, holds, shots;
+  std::string cpu, display, soundCard;
+  app.add_flag("--headless", options.headless, "Run without window, sound device or pacing");
+  app.add_option("--press", presses, "Press KEY at show time SECONDS, release it 0.1 s later")
+      ->type_name("KEY@SECONDS");
+  app.add_option("--hold", holds, "Hold KEY down from SECONDS for DURATION, with key repeat")
+      ->type_name("KEY@SECONDS+DURATION");
+  app.add_option("--screenshot", shots, "Save the picture on screen at SECONDS as a PNG")
+      ->type_name("SECONDS=FILE.png");
+  app.add_option("--trace", options.tracePath, "Write a trace of the run (JSON lines)")
+      ->type_name("FILE");
+  app.add_option("--wav", options.wavPath, "Write the show's sound (16-bit mono, 44100 Hz)")
+      ->type_name("FILE");
+  app.add_option("--cpu", cpu, "Processor: 8088, 8086, v20, v30, 80188, 80186, 80286, 80386")
+      ->type_name("CLASS");
+  app.add_option("--display", display, "Display adapter: vga, vga-mono, mcga, ega, cga, mda")
+      ->type_name("KIND");
+  app.add_option("--sound-card", soundCard, "Sound card: none, or PORT:IRQ (default 220:7)")
+      ->type_name("none|PORT:IRQ");
+  app.set_version_flag("--version", std::string("velmora ") + VELMORA_VERSION);
+  // Each option with a single value may be given once.
+  for (CLI::Option* o : app.get_options())
+    if (o->get_expected_max() == 1) o->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+
+  CommandLine result;
+  std::ostringstream out, err;
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    result.status = app.exit(e, out, err);
+    result.out = out.str();
+    return result;
+  } catch (const CLI::CallForVersion& e) {
+    result.status = app.exit(e, out, err);
+    result.out = out.str();
+    return result;
+  } catch (const CLI::ParseError& e) {
+    std::string what = e.what();
+    result.err = "velmora: " + what.substr(0, what.find('\n')) + "\n" + app.help();
+    result.status = kStatusUsage;
+    return result;
+  }
+  try {
+    for (const auto& p : presses) options.keys.push_back(ParsePress("--press", p, p));
+    for (const auto& h : holds) options.keys.push_back(ParseHold("--hold", h));
+    for (const auto& s : shots) options.screenshots.push_back(ParseScreenshot("--screenshot", s));
+    using pc::CpuClass;
+    if (app.count("--cpu"))
+      options.machine.cpu = Pick<CpuClass>("--cpu", cpu,
+                                           {{"8088", CpuClass::k8088},
+                                            {"8086", CpuClass::k8086},
+                                            {"v20", CpuClass::kV20},
+                                            {"v30", CpuClass::kV30},
+                                            {"80188", CpuClass::k80188},
+                                            {"80186", CpuClass::k80186},
+                                            {"80286", CpuClass::k80286},
+                                            {"80386", CpuClass::k80386}});
+    using pc::DisplayKind;
+    if (app.count("--display"))
+      options.machine.display = Pick<DisplayKind>("--display", display,
+                                                  {{"vga", DisplayKind::kVgaColour},
+                                                   {"vga-mono", DisplayKind::kVgaMono},
+                                                   {"mcga", DisplayKind::kMcga},
+                                                   {"ega", DisplayKind::kEga},
+                                                   {"cga", DisplayKind::kCga},
+                                                   {"mda", DisplayKind::kMda}});
+    if (app.count("--sound-card"))
+      options.machine.sound = ParseSoundCard("--sound-card", soundCard);
+    if (app.count("--trace") && options.tracePath.empty()) Bad("--trace", "\"\"", "no file name");
+    if (app.count("--wav") && options.wavPath.empty()) Bad("--wav", "\"\"", "no file name");
+  } catch (const BadArgument& bad) {
+    result.err = "velmora: " + bad.message + "\n" + app.help();
+    result.status = kStatusUsage;
+    return result;
+  }
+  result.run = true;
+  return result;
+}
+
+}  // namespace host

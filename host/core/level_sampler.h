@@ -1,0 +1,48 @@
+// The sound card's output levels, stamped with virtual time, as 16-bit samples at 44100 Hz.
+//
+// Sample n is the level in effect at show time n / 44100 s exactly (a level set at t holds until
+// the next one), from power-on on. Samples are made in time order and handed to the consumers in
+// blocks: the sound file, the sound device.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "pc/audio.h"
+#include "pc/clock.h"
+
+namespace host {
+
+class LevelSampler : public pc::AudioSink {
+ public:
+  static constexpr std::int64_t kRateHz = 44100;
+  using Consumer = std::function<void(const std::int16_t* samples, std::size_t n)>;
+
+  void AddConsumer(Consumer consumer) { consumers_.push_back(std::move(consumer)); }
+
+  // Levels come in time order. One stamped before samples already made applies from the next
+  // sample on (the past is not rewritten).
+  void OnLevel(pc::Ns t, std::uint8_t level) override;
+  // Makes every sample whose time lies before t.
+  void RunTo(pc::Ns t);
+
+  std::int64_t SamplesMade() const { return made_; }
+  // Index of the first sample at or after t.
+  static std::int64_t SampleAt(pc::Ns t);
+  // 8-bit unsigned level (128 = silence) as a 16-bit signed sample.
+  static std::int16_t SampleOf(std::uint8_t level) {
+    return static_cast<std::int16_t>((level - 128) * 256);
+  }
+
+ private:
+  void Emit(std::int64_t upTo);
+
+  std::vector<Consumer> consumers_;
+  std::int16_t current_ = 0;
+  std::int64_t made_ = 0;
+  std::vector<std::int16_t> block_;
+};
+
+}  // namespace host
