@@ -30,8 +30,8 @@ constexpr int kLinesPerFrame = 449;
 
 // Start of vertical retrace number n (n >= 1; retrace 0 would be power-on itself).
 constexpr Ns FrameStart(std::int64_t n) { return n * kFrameNsNum / kFrameNsDen; }
-// Number of retraces that have started at or before t.
-constexpr std::int64_t FramesAt(Ns t) { return t * kFrameNsDen / kFrameNsNum; }
+// Number of retraces that have started at or before t: the largest n with FrameStart(n) <= t.
+constexpr std::int64_t FramesAt(Ns t) { return ((t + 1) * kFrameNsDen - 1) / kFrameNsNum; }
 
 // Time of PIT period k after a start at t0 with the given divisor (0 means 65536).
 constexpr Ns PitPeriodStart(Ns t0, std::int64_t k, std::int64_t divisor) {

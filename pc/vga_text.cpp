@@ -1,39 +1,53 @@
 // Text mode picture: 80x25 cells of 9x16 pixels through the attribute palette and the DAC.
+//
+// Attribute byte: bits 0-3 foreground, bits 4-6 background, bit 7 blink (or background
+// intensity when attribute mode control bit 3 is clear). Blinking characters and the cursor
+// blink with the vertical retrace count: characters every 16 frames, the cursor every 8.
+#include <array>
+
 #include "pc/rom_fonts.h"
 #include "pc/vga.h"
 
 namespace pc {
 
 void Vga::RenderText(Picture& out, std::int64_t frame) const {
-  out.width = 720, out.height = 400, out.pixelAspect = 1.0 / 1.35;
-  out.rgb.assign(720 * 400, 0);
-  auto rgb = [this](int colour) {
-    int e = attr_[colour & 15];
-    auto c8 = [](std::uint8_t v) { return static_cast<std::uint32_t>((v << 2) | (v >> 4)); };
-    return (c8(dac_[e][0]) << 16) | (c8(dac_[e][1]) << 8) | c8(dac_[e][2]);
-  };
-  const bool blinkOn = (frame / 16) % 2 == 0;
+  constexpr int kWidth = 720, kHeight = 400, kColumns = 80, kRows = 25;
+  out.width = kWidth, out.height = kHeight, out.pixelAspect = 1.0 / 1.35;
+  out.rgb.resize(kWidth * kHeight);
+  if (!DisplayOn()) {
+    std::fill(out.rgb.begin(), out.rgb.end(), seq_[1] & 0x20 ? 0 : DacRgb(attr_[0x11]));
+    return;
+  }
+  std::array<std::uint32_t, 16> rgb;
+  for (int c = 0; c < 16; ++c) rgb[c] = PaletteRgb(c);
   const bool blinkEnabled = (attr_[0x10] & 0x08) != 0;
-  for (int cell = 0; cell < 80 * 25; ++cell) {
-    std::uint8_t ch = planes_[0][cell], at = planes_[1][cell];
-    int fg = at & 15, bg = (at >> 4) & (blinkEnabled ? 7 : 15);
-    bool hide = blinkEnabled && (at & 0x80) && !blinkOn;
-    int cx = (cell % 80) * 9, cy = (cell / 80) * 16;
-    for (int r = 0; r < 16; ++r) {
-      std::uint16_t bits = kRomFont9x16[ch * 16 + r];
-      for (int i = 0; i < 9; ++i) {
-        bool ink = !hide && ((bits >> (8 - i)) & 1);
-        out.rgb[(cy + r) * 720 + cx + i] = rgb(ink ? fg : bg);
-      }
+  const bool blinkOn = (frame / 16) % 2 == 0;
+  // Line graphics on: C0h-DFh repeat their eighth column in the ninth (the font holds it so);
+  // off: the ninth column is background for every character.
+  const std::uint16_t columnMask = attr_[0x10] & 0x04 ? 0x1FF : 0x1FE;
+  for (int cell = 0; cell < kColumns * kRows; ++cell) {
+    const std::uint8_t ch = planes_[0][cell], at = planes_[1][cell];
+    const std::uint32_t bg = rgb[(at >> 4) & (blinkEnabled ? 7 : 15)];
+    const bool hide = blinkEnabled && (at & 0x80) && !blinkOn;
+    const std::uint32_t fg = hide ? bg : rgb[at & 15];
+    std::uint32_t* dst = out.rgb.data() + (cell / kColumns) * 16 * kWidth + (cell % kColumns) * 9;
+    const std::uint16_t* glyph = &kRomFont9x16[ch * 16];
+    for (int r = 0; r < 16; ++r, dst += kWidth) {
+      const std::uint16_t bits = glyph[r] & columnMask;
+      for (int i = 0; i < 9; ++i) dst[i] = (bits >> (8 - i)) & 1 ? fg : bg;
     }
   }
-  // The cursor: lines 13-14 of its cell, blinking every 8 frames.
-  std::uint16_t cursor = CursorOffset();
-  if (cursor < 80 * 25 && (frame / 8) % 2 == 0) {
-    int cx = (cursor % 80) * 9, cy = (cursor / 80) * 16;
-    int fg = planes_[1][cursor] & 15;
-    for (int r = crtc_[0x0A] & 0x1F; r <= (crtc_[0x0B] & 0x1F) && r < 16; ++r)
-      for (int i = 0; i < 9; ++i) out.rgb[(cy + r) * 720 + cx + i] = rgb(fg);
+  // The cursor: lines start to end of its cell in the cell's foreground colour; none when
+  // cursor start bit 5 is set or the start lies below the end.
+  const int start = crtc_[0x0A] & 0x1F, end = crtc_[0x0B] & 0x1F;
+  const std::uint16_t cursor = CursorOffset();
+  if (!(crtc_[0x0A] & 0x20) && start <= end && start < 16 && cursor < kColumns * kRows &&
+      (frame / 8) % 2 == 0) {
+    const std::uint32_t fg = rgb[planes_[1][cursor] & 15];
+    std::uint32_t* dst =
+        out.rgb.data() + (cursor / kColumns) * 16 * kWidth + (cursor % kColumns) * 9;
+    for (int r = start; r <= end && r < 16; ++r)
+      for (int i = 0; i < 9; ++i) dst[r * kWidth + i] = fg;
   }
 }
 
