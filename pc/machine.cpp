@@ -126,6 +126,7 @@ void Machine::DeliverInterrupts() {
     pic_->Acknowledge(line);
     FarProc handler = vectors_[0x08 + line];
     ++opSerial_;
+    ++interruptsTaken_;
     // The processor pushes the flags, clears the interrupt flag and calls the handler; IRET pops
     // the flags, so the flag is set again afterwards whatever the handler did with it.
     if_ = false;

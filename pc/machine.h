@@ -120,6 +120,8 @@ class Machine {
   void RaiseIrq(int line);
   // Deliver what the interrupt controller has pending, if the flag allows.
   void DeliverInterrupts();
+  // Hardware interrupts taken since power-on.
+  std::uint64_t InterruptsTaken() const { return interruptsTaken_; }
 
   // --- Vector table -----------------------------------------------------------------------------
   // Direct access to 0000:4n, as the show does with interrupts disabled. Writes are traced.
@@ -162,6 +164,7 @@ class Machine {
   Ns spinNs_ = 300;
   bool if_ = true;
   int interruptDepth_ = 0;
+  std::uint64_t interruptsTaken_ = 0;
   std::uint64_t opSerial_ = 0;
 
   struct Event {
