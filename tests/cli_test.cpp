@@ -1,0 +1,235 @@
+// The command line: what each argument sets, and that a bad one ends with one line naming it, the
+// usage and status 2 before anything starts.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/core/command_line.h"
+
+namespace {
+
+host::CommandLine Parse(std::vector<std::string> args, host::SessionOptions& options) {
+  args.insert(args.begin(), "velmora");
+  std::vector<const char*> argv;
+  for (const auto& a : args) argv.push_back(a.c_str());
+  return host::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), options);
+}
+
+constexpr pc::Ns kMs = pc::kNsPerMs;
+
+}  // namespace
+
+TEST(Cli, GoodArgumentsSetTheOptions) {
+  host::SessionOptions o;
+  auto cl = Parse({"--headless",
+                   "--press",
+                   "y@0",
+                   "--press",
+                   "esc@12.5",
+                   "--hold",
+                   "3@20+1.25",
+                   "--screenshot",
+                   "1.5=a.png",
+                   "--screenshot",
+                   "0.000000001=b.png",
+                   "--trace",
+                   "t.jsonl",
+                   "--wav",
+                   "s.wav",
+                   "--cpu",
+                   "v20",
+                   "--display",
+                   "vga-mono",
+                   "--sound-card",
+                   "240:5"},
+                  o);
+  ASSERT_TRUE(cl.run) << cl.err;
+  EXPECT_TRUE(o.headless);
+  ASSERT_EQ(o.keys.size(), 3u);
+  EXPECT_EQ(o.keys[0].key, "y");
+  EXPECT_EQ(o.keys[0].at, 0);
+  EXPECT_EQ(o.keys[0].holdNs, 100 * kMs);
+  EXPECT_EQ(o.keys[1].key, "esc");
+  EXPECT_EQ(o.keys[1].at, 12500 * kMs);
+  EXPECT_EQ(o.keys[2].key, "3");
+  EXPECT_EQ(o.keys[2].at, 20000 * kMs);
+  EXPECT_EQ(o.keys[2].holdNs, 1250 * kMs);
+  ASSERT_EQ(o.screenshots.size(), 2u);
+  EXPECT_EQ(o.screenshots[0].at, 1500 * kMs);
+  EXPECT_EQ(o.screenshots[0].path, "a.png");
+  EXPECT_EQ(o.screenshots[1].at, 1);
+  EXPECT_EQ(o.tracePath, "t.jsonl");
+  EXPECT_EQ(o.wavPath, "s.wav");
+  EXPECT_EQ(o.machine.cpu, pc::CpuClass::kV20);
+  EXPECT_EQ(o.machine.display, pc::DisplayKind::kVgaMono);
+  EXPECT_TRUE(o.machine.sound.present);
+  EXPECT_EQ(o.machine.sound.port, 0x240);
+  EXPECT_EQ(o.machine.sound.irq, 5);
+}
+
+TEST(Cli, DefaultsAndEveryChoice) {
+  host::SessionOptions o;
+  ASSERT_TRUE(Parse({}, o).run);
+  EXPECT_FALSE(o.headless);
+  EXPECT_EQ(o.machine.cpu, pc::CpuClass::k80386);
+  EXPECT_EQ(o.machine.display, pc::DisplayKind::kVgaColour);
+  EXPECT_TRUE(o.machine.sound.present);
+  EXPECT_EQ(o.machine.sound.port, 0x220);
+  EXPECT_EQ(o.machine.sound.irq, 7);
+
+  const std::pair<const char*, pc::CpuClass> cpus[] = {
+      {"8088", pc::CpuClass::k8088},   {"8086", pc::CpuClass::k8086},
+      {"v20", pc::CpuClass::kV20},     {"v30", pc::CpuClass::kV30},
+      {"80188", pc::CpuClass::k80188}, {"80186", pc::CpuClass::k80186},
+      {"80286", pc::CpuClass::k80286}, {"80386", pc::CpuClass::k80386}};
+  for (auto [name, cpu] : cpus) {
+    host::SessionOptions c;
+    ASSERT_TRUE(Parse({"--cpu", name}, c).run) << name;
+    EXPECT_EQ(c.machine.cpu, cpu) << name;
+  }
+  const std::pair<const char*, pc::DisplayKind> displays[] = {
+      {"vga", pc::DisplayKind::kVgaColour}, {"vga-mono", pc::DisplayKind::kVgaMono},
+      {"mcga", pc::DisplayKind::kMcga},     {"ega", pc::DisplayKind::kEga},
+      {"cga", pc::DisplayKind::kCga},       {"mda", pc::DisplayKind::kMda}};
+  for (auto [name, display] : displays) {
+    host::SessionOptions d;
+    ASSERT_TRUE(Parse({"--display", name}, d).run) << name;
+    EXPECT_EQ(d.machine.display, display) << name;
+  }
+  for (int port = 0x210; port <= 0x260; port += 0x10)
+    for (int irq : {2, 3, 5, 7}) {
+      char arg[16];
+      std::snprintf(arg, sizeof arg, "%x:%d", port, irq);
+      host::SessionOptions s;
+      ASSERT_TRUE(Parse({"--sound-card", arg}, s).run) << arg;
+      EXPECT_EQ(s.machine.sound.port, port);
+      EXPECT_EQ(s.machine.sound.irq, irq);
+    }
+  host::SessionOptions none;
+  ASSERT_TRUE(Parse({"--sound-card", "none"}, none).run);
+  EXPECT_FALSE(none.machine.sound.present);
+  // Every key a script may name.
+  std::vector<std::string> keys = {"esc", "space", "enter"};
+  for (int f = 1; f <= 12; ++f) keys.push_back("f" + std::to_string(f));
+  for (char c = '0'; c <= '9'; ++c) keys.push_back(std::string(1, c));
+  for (char c = 'a'; c <= 'z'; ++c) keys.push_back(std::string(1, c));
+  for (const auto& k : keys) {
+    host::SessionOptions p;
+    EXPECT_TRUE(Parse({"--press", k + "@1"}, p).run) << k;
+  }
+}
+
+TEST(Cli, BadArgumentsNameThemselvesAndExitTwo) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--bogus"},
+      {"stray"},
+      {"--press"},
+      {"--press", "y"},
+      {"--press", "y@"},
+      {"--press", "@1"},
+      {"--press", "tab@1"},
+      {"--press", "Y@1"},
+      {"--press", "f13@1"},
+      {"--press", "f0@1"},
+      {"--press", "y@-1"},
+      {"--press", "y@1e3"},
+      {"--press", "y@1.0000000001"},
+      {"--press", "y@inf"},
+      {"--hold", "y@1"},
+      {"--hold", "y@1+0"},
+      {"--hold", "y@1+"},
+      {"--hold", "q@1+x"},
+      {"--screenshot", "1"},
+      {"--screenshot", "x=a.png"},
+      {"--screenshot", "1="},
+      {"--cpu", "80486"},
+      {"--cpu", ""},
+      {"--cpu", "8088", "--cpu", "8086"},
+      {"--display", "svga"},
+      {"--sound-card", "220"},
+      {"--sound-card", "200:7"},
+      {"--sound-card", "270:7"},
+      {"--sound-card", "225:7"},
+      {"--sound-card", "0x220:7"},
+      {"--sound-card", "220:4"},
+      {"--sound-card", "220:10"},
+      {"--sound-card", "zz0:7"},
+      {"--trace", ""},
+      {"--wav"},
+      {"--trace", "a", "--trace", "b"},
+      {"--headless=maybe"},
+  };
+  for (const auto& args : bad) {
+    host::SessionOptions o;
+    auto cl = Parse(args, o);
+    std::string shown;
+    for (const auto& a : args) shown += a + " ";
+    EXPECT_FALSE(cl.run) << shown;
+    EXPECT_EQ(cl.status, 2) << shown;
+    EXPECT_TRUE(cl.out.empty()) << shown;
+    // One line, naming what was wrong, then the usage.
+    auto eol = cl.err.find('\n');
+    ASSERT_NE(eol, std::string::npos) << shown;
+    std::string line = cl.err.substr(0, eol);
+    EXPECT_EQ(line.rfind("velmora: ", 0), 0u) << line;
+    std::string named =
+        args[0].rfind("--", 0) == 0 ? args[0].substr(0, args[0].find('=')) : args[0];
+    EXPECT_NE(line.find(named), std::string::npos) << line;
+    EXPECT_NE(cl.err.find("Usage: velmora [OPTIONS]", eol), std::string::npos) << shown;
+  }
+}
+
+TEST(Cli, HelpAndVersionPrintAndExitZero) {
+  host::SessionOptions o;
+  auto help = Parse({"--help"}, o);
+  EXPECT_FALSE(help.run);
+  EXPECT_EQ(help.status, 0);
+  for (const char* option : {"--headless", "--press", "--hold", "--screenshot", "--trace", "--wav",
+                             "--cpu", "--display", "--sound-card", "--version"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  auto version = Parse({"--version"}, o);
+  EXPECT_FALSE(version.run);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("velmora ", 0), 0u) << version.out;
+}
+
+TEST(Cli, SecondsAreExactToTheNanosecond) {
+  const std::pair<const char*, pc::Ns> good[] = {{"0", 0},
+                                                 {"12", 12 * pc::kNsPerSecond},
+                                                 {"0.5", 500 * kMs},
+                                                 {".25", 250 * kMs},
+                                                 {"3.", 3 * pc::kNsPerSecond},
+                                                 {"1.000000001", pc::kNsPerSecond + 1},
+                                                 {"599.999999999", 600 * pc::kNsPerSecond - 1}};
+  for (auto [text, ns] : good) {
+    pc::Ns got = -1;
+    EXPECT_TRUE(host::ParseSeconds(text, got)) << text;
+    EXPECT_EQ(got, ns) << text;
+  }
+  for (const char* text : {"", ".", "-1", "+1", "1e3", "1,5", " 1", "1 ", "0x10", "1234567890"}) {
+    pc::Ns got = 0;
+    EXPECT_FALSE(host::ParseSeconds(text, got)) << text;
+  }
+}
+
+#ifdef VELMORA_EXE
+// The program itself: a bad argument starts nothing, not even the trace file.
+TEST(Cli, BadArgumentStartsNothing) {
+  auto dir = std::filesystem::temp_directory_path() / "velmora_cli_test";
+  std::filesystem::create_directories(dir);
+  auto trace = dir / "t.jsonl";
+  std::filesystem::remove(trace);
+  std::string cmd = std::string(VELMORA_EXE) + " --headless --trace " + trace.string() +
+                    " --cpu 486 >" + (dir / "out").string() + " 2>" + (dir / "err").string();
+  int rc = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(rc));
+  EXPECT_EQ(WEXITSTATUS(rc), 2);
+  EXPECT_FALSE(std::filesystem::exists(trace));
+  EXPECT_EQ(std::filesystem::file_size(dir / "out"), 0u);
+  std::filesystem::remove_all(dir);
+}
+#endif
