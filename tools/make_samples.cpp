@@ -48,10 +48,19 @@ void Report(const Sound& s) {
       s.score.slot, s.score.name.c_str(), p.size(), s.score.LengthS(), lo, hi, sum / n,
       20 * std::log10(std::sqrt(sq / n) / 128), median, p95);
   if (s.score.loop) {
-    int near = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-      near = std::max({near, steps[i], steps[steps.size() - 1 - i]});
-    std::printf("  join %d (neighbours up to %d)", std::abs(p.front() - p.back()), near);
+    const int last = static_cast<int>(p.size()) - 1;
+    auto at = [&](int i) {
+      return static_cast<int>(p[static_cast<std::size_t>((i + last + 1) % (last + 1))]);
+    };
+    auto kink = [&](int i) { return std::abs(at(i + 1) - 2 * at(i) + at(i - 1)); };
+    int stepNear = 0, kinkNear = 0;
+    for (int d = 1; d <= 8; ++d) {
+      stepNear = std::max({stepNear, std::abs(at(last - d + 1) - at(last - d)),
+                           std::abs(at(last + d + 1) - at(last + d))});
+      kinkNear = std::max({kinkNear, kink(last - d), kink(last + 1 + d)});
+    }
+    std::printf("  join step %d (around %d) kink %d/%d (around %d)", std::abs(at(0) - at(last)),
+                stepNear, kink(last), kink(last + 1), kinkNear);
   } else {
     std::printf("  ends %d..%d", p.front(), p.back());
   }

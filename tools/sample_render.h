@@ -199,8 +199,9 @@ inline std::vector<double> Tone(Settings& p, const Score& s, const std::string& 
                                : static_cast<std::size_t>((gateS + attack + release * 6) * rate);
   std::vector<double> v(len, 0.0);
   for (std::size_t k = 0; k < freqs.size(); ++k) {
-    // Detuned voices start at spread phases; tones held through a loop start in phase with it.
-    Additive osc(wave, rate, hold ? 0.0 : 0.7 * static_cast<double>(k));
+    // A note starts a quarter into its cycle, where every wave is smooth (a saw's or a square's
+    // edge at phase 0 would tick under the attack); detuned voices spread from there.
+    Additive osc(wave, rate, hold ? 0.0 : kPi / 2 + 0.7 * static_cast<double>(k));
     for (std::size_t i = 0; i < len; ++i) {
       const double t = static_cast<double>(i) / rate;
       double f = freqs[k];
@@ -233,7 +234,7 @@ inline std::vector<double> Riser(Settings& p, double rate, const Hit& hit, doubl
   const int voices = detune > 0 ? 3 : 1;
   for (int k = 0; k < voices; ++k) {
     const double ratio = k == 0 ? 1.0 : std::pow(2.0, (k == 1 ? detune : -detune) / 1200);
-    Additive osc(wave, rate, 1.3 * k);
+    Additive osc(wave, rate, kPi / 2 + 1.3 * k);
     for (std::size_t i = 0; i < v.size(); ++i) {
       const double t = static_cast<double>(i) / rate;
       const double u = std::pow(std::min(1.0, t / gateS), curve);
