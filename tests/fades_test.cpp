@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "assets/logo_pic.h"
 #include "demo/state.h"
+#include "host/core/session.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
 #include "pc/vga.h"
@@ -113,6 +117,122 @@ TEST(WarpFadeIn, FlashSettleAndEmblemFrameByFrame) {
       else
         ASSERT_EQ(w.log.Shown(f, e), 0) << "frame " << f << ", entry " << e;
     }
+}
+
+}  // namespace
+
+// Whole runs of the show: where the two stages sit in the trace, and Esc during the fade-in.
+namespace {
+
+struct Stage {
+  long long beginFrame = -1, endFrame = -1;
+};
+
+struct TracedRun {
+  int status = -1;
+  std::vector<std::string> lines;
+  Stage Find(const std::string& name) const {
+    Stage s;
+    for (const auto& l : lines) {
+      if (l.find("\"ev\":\"stage\",\"name\":\"" + name + "\"") == std::string::npos) continue;
+      long long frame = std::stoll(l.substr(l.find("\"frame\":") + 8));
+      (l.find("\"begin\"") != std::string::npos ? s.beginFrame : s.endFrame) = frame;
+    }
+    return s;
+  }
+  // A console line that ends with text.
+  bool HasText(const std::string& text) const {
+    const std::string tail = text + "\"}";
+    for (const auto& l : lines)
+      if (l.find("\"ev\":\"text\"") != std::string::npos && l.size() >= tail.size() &&
+          l.compare(l.size() - tail.size(), tail.size(), tail) == 0)
+        return true;
+    return false;
+  }
+  int Count(const std::string& what) const {
+    int n = 0;
+    for (const auto& l : lines) n += l.find(what) != std::string::npos;
+    return n;
+  }
+};
+
+TracedRun RunWholeShow(const std::string& name, const std::vector<host::KeyScript>& keys,
+                       const std::vector<host::ScreenshotRequest>& shots = {}) {
+  host::SessionOptions options;
+  options.screenshots = shots;
+  options.headless = true;
+  options.machine.sound.present = false;
+  options.keys = keys;
+  options.tracePath = testing::TempDir() + "velmora_" + name + ".jsonl";
+  TracedRun run;
+  std::string error;
+  run.status = host::RunHeadless(options, &error);
+  EXPECT_TRUE(error.empty()) << error;
+  std::ifstream in(options.tracePath);
+  for (std::string l; std::getline(in, l);) run.lines.push_back(l);
+  std::remove(options.tracePath.c_str());
+  return run;
+}
+
+pc::Ns FrameTime(long long frame) {
+  return pc::FrameStart(frame);
+}
+
+TEST(WarpStages, WithoutACardTheFadeInTakes228FramesAndTheWipeStage1076) {
+  TracedRun run = RunWholeShow("stages", {});
+  EXPECT_EQ(run.status, 0);
+  Stage fade = run.Find("fadein"), wipe = run.Find("wipe");
+  EXPECT_EQ(fade.endFrame - fade.beginFrame, 228);
+  // Two palette writes, the emblem in 114 frames, the passes 330 + 120 + 150 + 150 frames and
+  // two pauses of 105 frames.
+  EXPECT_EQ(wipe.endFrame - wipe.beginFrame, 2 + 114 + 750 + 210);
+  EXPECT_EQ(run.Count("\"ev\":\"voice\""), 0);
+}
+
+TEST(WarpStages, EscDuringTheFadeInLetsItFinishThenEndsTheShow) {
+  Stage fade = RunWholeShow("fade_times", {}).Find("fadein");
+  ASSERT_GT(fade.beginFrame, 0);
+  const pc::Ns mid = (FrameTime(fade.beginFrame) + FrameTime(fade.endFrame)) / 2;
+  TracedRun run = RunWholeShow("fade_esc", {{"esc", mid}});
+  EXPECT_EQ(run.status, 0);
+  Stage escFade = run.Find("fadein");
+  EXPECT_EQ(escFade.beginFrame, fade.beginFrame);
+  EXPECT_EQ(escFade.endFrame, fade.endFrame);
+  long long escFrame = -1;  // the make code of Esc reached the keyboard during the fade
+  for (const auto& l : run.lines)
+    if (l.find("\"ev\":\"key\",\"scancode\":1}") != std::string::npos)
+      escFrame = std::stoll(l.substr(l.find("\"frame\":") + 8));
+  EXPECT_GT(escFrame, fade.beginFrame);
+  EXPECT_LT(escFrame, fade.endFrame);
+  EXPECT_EQ(run.Find("scroller2").beginFrame, -1);
+  EXPECT_EQ(run.Find("wipe").beginFrame, -1);
+  EXPECT_TRUE(run.HasText("Terminated by pressing Esc."));
+}
+
+// With VELMORA_SCREENSHOT_DIR set, writes three pictures of the stages (for the README): the
+// logo at rest in its bevel greys just after the fade-in, the THE cells alone in the pause after
+// the first wipe, and END flipping in.
+TEST(WarpStages, Screenshots) {
+  const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR");
+  if (!dir) GTEST_SKIP() << "set VELMORA_SCREENSHOT_DIR to write the screenshots";
+  TracedRun first = RunWholeShow("shot_times", {});
+  const long long fadeEnd = first.Find("fadein").endFrame, wipe = first.Find("wipe").beginFrame;
+  ASSERT_GT(fadeEnd, 0);
+  ASSERT_GT(wipe, 0);
+  // A shot at FrameStart(n) is the picture handed over at retrace n. The wipe stage spends 116
+  // frames before the first pass (330 frames), then pauses 105; B takes 120, C flips in over 150.
+  const std::string d = std::string(dir) + "/";
+  const std::vector<host::ScreenshotRequest> shots = {
+      {FrameTime(fadeEnd + 1), d + "warp_logo_at_rest.png"},
+      {FrameTime(wipe + 116 + 330 + 50), d + "warp_the_alone.png"},
+      {FrameTime(wipe + 116 + 330 + 105 + 120 + 3 * 30 + 1), d + "warp_end_flipping_in.png"},
+  };
+  TracedRun run = RunWholeShow("shots", {}, shots);
+  EXPECT_EQ(run.status, 0);
+  for (const auto& s : shots) {
+    std::ifstream png(s.path, std::ios::binary);
+    EXPECT_TRUE(png.good()) << s.path;
+  }
 }
 
 }  // namespace
