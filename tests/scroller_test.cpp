@@ -5,17 +5,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "assets/logo_pic.h"
 #include "assets/strip_pic.h"
 #include "demo/state.h"
+#include "demo/velmora.h"
+#include "host/core/png_file.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "pc/rom_fonts.h"
+#include "pc/trace.h"
 #include "pc/vga.h"
 #include "warp/column_font.h"
+#include "warp/credits_text.h"
 #include "warp/rainbow.h"
 #include "warp/scroll_texts.h"
 
@@ -473,6 +481,78 @@ TEST(Scroller, InterruptsWaitUntilTheUploadAndBandCopyAreDone) {
                                    << (gTimer.late.empty() ? 0 : gTimer.late[0]) << " ns in";
   EXPECT_GE(gTimer.afterUpload, 95);  // nearly every frame has a tick waiting at the unmasking
   EXPECT_EQ(gTimer.bad, 0);
+}
+
+// The whole show, headless and without a sound card: every scroller stage of the trace lasts the
+// frames of its text; in the second the credits are typed from its frame 100 on, black letters
+// over the logo's top cells. With VELMORA_PROOF_DIR set, writes pictures of the second run.
+class StageFrames : public pc::TraceSink {
+ public:
+  std::map<std::string, std::int64_t> begin, end;
+  void Line(std::string_view json) override {
+    if (json.find("\"ev\":\"stage\"") == std::string_view::npos) return;
+    auto name = json.substr(json.find("\"name\":\"") + 8);
+    name = name.substr(0, name.find('"'));
+    std::int64_t frame = std::atoll(std::string(json.substr(json.find("\"frame\":") + 8)).c_str());
+    (json.find("\"begin\"") != std::string_view::npos ? begin : end)[std::string(name)] = frame;
+  }
+};
+
+class SecondRunWatch : public pc::HostLink {
+ public:
+  StageFrames* stages = nullptr;
+  int creditsChecked = 0;
+  std::vector<int> pictures = {120, 137, 700, 2000};  // frames of the second run
+  void OnFrame(pc::Machine& m) override {
+    auto b = stages->begin.find("scroller2");
+    if (b == stages->begin.end() || stages->end.count("scroller2")) return;
+    int done = static_cast<int>(m.Frame() - b->second) - 1;  // frames of the run complete
+    if (done >= 90 && done <= 400) CheckCredits(m, done);
+    const char* dir = std::getenv("VELMORA_PROOF_DIR");
+    for (int f : pictures)
+      if (dir && f == done) {
+        pc::Picture pic;
+        m.vga().Render(pic);
+        host::WritePng(std::string(dir) + "/scroller2_frame" + std::to_string(f) + ".png", pic);
+      }
+  }
+  void CheckCredits(pc::Machine& m, int done) {
+    ++creditsChecked;
+    for (int i = 0; i < 31; ++i) {
+      int t = done - 100 - i;
+      int code = t < 0 ? -1 : CreditsText[32 * (t / 231) + i];
+      for (int r = 0; r < 8; ++r)
+        for (int x = 0; x < 8; ++x) {
+          int px = 40 + 8 * i + x, py = 6 + r;
+          std::uint8_t ink = code < 0 ? 0 : (pc::kRomFont8x8[8 * code + r] << x) & 0x80;
+          ASSERT_EQ(m.vga().Pixel13(px, py), kLogoPic[py * 320 + px] | ink)
+              << "frame " << done << " of the second run, cell " << i;
+        }
+    }
+  }
+};
+
+TEST(ScrollerShow, EachRunOfTheShowLastsItsTextsFrames) {
+  pc::MachineConfig config;
+  config.sound.present = false;
+  pc::Machine m(config);
+  pc::MachineScope scope(m);
+  StageFrames stages;
+  SecondRunWatch watch;
+  watch.stages = &stages;
+  m.trace().SetSink(&stages);
+  m.SetHost(&watch);
+  m.LoadImage(VelmoraImage());
+  ResetShowState();
+  EXPECT_EQ(m.runTime().Run(&VelmoraProgram), 0);
+  for (int n = 1; n <= 3; ++n) {
+    std::string name = "scroller" + std::to_string(n);
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(stages.begin.count(name) && stages.end.count(name));
+    EXPECT_EQ(stages.end[name] - stages.begin[name],
+              Expect(ColumnFontIndex(), ScrollText(n)).frames);
+  }
+  EXPECT_EQ(watch.creditsChecked, 311);
 }
 
 }  // namespace

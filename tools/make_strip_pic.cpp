@@ -2,11 +2,13 @@
 //
 //   make_strip_pic <out.cpp> <source.txt> [--preview file.png]
 //
-// The source (assets/strip_pic.txt) gives the picture's size, the faces of its characters as
+// The source (assets/strip_pic.txt) gives the picture's size, the shapes of its characters as
 // ASCII art and where lines of them stand. Every pixel starts as the logo's cell face, entry
-// 60 + (x mod 20); a face pixel becomes 121, and the pixels just outside a face become its rims:
-// 120 (light) above and to the left of it, 122 (shadow) below and to the right. The picture
-// repeats every `period` rows; the preview shows it through greys like those of the logo.
+// 60 + (x mod 20); the lettering is bevelled within its own shape: 120 (light) along its upper
+// and left edges, 122 (shadow) along its lower and right edges, 121 (face) between. Nothing is
+// drawn outside the shapes, so the lettering also reads as a plain silhouette while the logo's
+// emblem entries are black. The picture repeats every `period` rows; the preview shows it
+// through greys like those of the logo.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -20,7 +22,7 @@
 namespace {
 
 constexpr int kGlyphRows = 9;
-constexpr int kFaceGap = 2;  // pixels between two faces: the rims of both
+constexpr int kFaceGap = 2;  // pixels between two characters
 
 struct Source {
   int width = 60, period = 90, rows = 200;
@@ -92,9 +94,8 @@ bool DrawFaces(const Source& src, std::vector<std::vector<bool>>& face) {
       if (g == src.glyphs.end()) return Fail(std::string("no glyph for '") + c + "'");
       width += static_cast<int>(g->second[0].size()) + kFaceGap;
     }
-    // Rims stand one pixel outside the faces; they must stay inside the picture.
     int x0 = (src.width - width) / 2;
-    if (x0 < 1) return Fail("line '" + p.text + "' is too wide by " + std::to_string(1 - x0));
+    if (x0 < 0) return Fail("line '" + p.text + "' is too wide by " + std::to_string(-x0));
     for (char c : p.text) {
       const auto& art = src.glyphs.at(c);
       for (int r = 0; r < kGlyphRows; ++r)
@@ -118,11 +119,12 @@ std::vector<std::uint8_t> Render(const Source& src, const std::vector<std::vecto
     for (int x = 0; x < src.width; ++x) {
       std::uint8_t v = static_cast<std::uint8_t>(60 + x % 20);
       if (at(x, y)) {
-        v = 121;
-      } else if (at(x - 1, y) || at(x, y - 1) || at(x - 1, y - 1)) {
-        v = 122;  // below or right of a face: its shadow
-      } else if (at(x + 1, y) || at(x, y + 1) || at(x + 1, y + 1)) {
-        v = 120;  // above or left of a face: its light
+        if (!at(x, y - 1) || !at(x - 1, y))
+          v = 120;  // an upper or left edge of the lettering: lit
+        else if (!at(x, y + 1) || !at(x + 1, y))
+          v = 122;  // a lower or right edge: in shadow
+        else
+          v = 121;  // the face between
       }
       pic[static_cast<std::size_t>(y * src.width + x)] = v;
     }
