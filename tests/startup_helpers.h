@@ -71,7 +71,7 @@ inline void QueueKey(pc::Machine& m, pc::Ns at, char key) {
   m.keyboard().Queue(at + 50 * pc::kNsPerMs, static_cast<std::uint8_t>(code | 0x80));
 }
 
-struct Run {
+struct StartupRun {
   int code = -1;
   Lines trace;
 };
