@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "assets/logo_pic.h"
+#include "assets/sample_bank.h"
 #include "demo/state.h"
 #include "host/core/session.h"
 #include "pc/machine.h"
@@ -157,12 +158,14 @@ struct TracedRun {
 };
 
 TracedRun RunWholeShow(const std::string& name, const std::vector<host::KeyScript>& keys,
-                       const std::vector<host::ScreenshotRequest>& shots = {}) {
+                       const std::vector<host::ScreenshotRequest>& shots = {}, bool card = false) {
   host::SessionOptions options;
   options.screenshots = shots;
   options.headless = true;
-  options.machine.sound.present = false;
+  options.machine.sound.present = card;
   options.keys = keys;
+  // With a card the boot screen asks whether to use the settings it found: typed ahead.
+  if (card) options.keys.insert(options.keys.begin(), host::KeyScript{"y", pc::kNsPerSecond / 10});
   options.tracePath = testing::TempDir() + "velmora_" + name + ".jsonl";
   TracedRun run;
   std::string error;
@@ -233,6 +236,81 @@ TEST(WarpStages, Screenshots) {
     std::ifstream png(s.path, std::ios::binary);
     EXPECT_TRUE(png.good()) << s.path;
   }
+}
+
+// Playing time of a one-shot sample slot: its voice data at the rate of its time constant.
+pc::Ns SampleLengthNs(int slot) {
+  const std::uint8_t* block = kSampleImage + kSampleFileOffset[slot] + 26;
+  EXPECT_EQ(block[0], 1) << "slot " << slot << " starts with voice data";
+  const std::uint32_t length = block[1] | block[2] << 8 | block[3] << 16;
+  EXPECT_EQ(block[4 + length], 0) << "slot " << slot << " is one block";
+  return static_cast<pc::Ns>(length - 2) * (256 - block[4]) * pc::kNsPerUs;
+}
+
+struct VoiceCall {
+  pc::Ns t;
+  std::string call;  // "fn":8 or "fn":6,"slot":9 ...
+};
+
+// The voice calls between a stage's begin and end marks.
+std::vector<VoiceCall> VoiceCallsIn(const TracedRun& run, const std::string& stage) {
+  std::vector<VoiceCall> out;
+  bool in = false;
+  for (const auto& l : run.lines) {
+    if (l.find("\"name\":\"" + stage + "\"") != std::string::npos)
+      in = l.find("\"begin\"") != std::string::npos;
+    if (!in || l.find("\"ev\":\"voice\"") == std::string::npos) continue;
+    const std::string t = l.substr(5, l.find(',') - 5);  // seconds, nine decimals
+    const pc::Ns ns = std::stoll(t.substr(0, t.find('.'))) * pc::kNsPerSecond +
+                      std::stoll(t.substr(t.find('.') + 1));
+    std::string call = l.substr(l.find("\"fn\""));
+    call.pop_back();
+    out.push_back({ns, call});
+  }
+  return out;
+}
+
+TEST(WarpStages, WithSoundTheFadeInWaitsForSamplesNineAndTenThenStartsOne) {
+  TracedRun run = RunWholeShow("sound", {}, {}, true);
+  EXPECT_EQ(run.status, 0);
+  std::vector<VoiceCall> calls = VoiceCallsIn(run, "fadein");
+  std::vector<std::string> names;
+  for (const auto& c : calls) names.push_back(c.call);
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"\"fn\":8", "\"fn\":6,\"slot\":9", "\"fn\":8",
+                                      "\"fn\":6,\"slot\":10", "\"fn\":8", "\"fn\":6,\"slot\":1"}));
+  ASSERT_EQ(calls.size(), 6u);
+  // Sample 9 outlasts the 228 frames of the picture; each next sample starts as the last ends.
+  const pc::Ns nine = SampleLengthNs(9), ten = SampleLengthNs(10);
+  ASSERT_GT(nine, pc::FrameStart(228));
+  const double slack = 5.0 * pc::kNsPerMs;  // the driver's card programming and the poll
+  EXPECT_NEAR(static_cast<double>(calls[3].t - calls[1].t), static_cast<double>(nine), slack);
+  EXPECT_NEAR(static_cast<double>(calls[5].t - calls[3].t), static_cast<double>(ten), slack);
+  Stage fade = run.Find("fadein");
+  EXPECT_GT(fade.endFrame - fade.beginFrame, 228);
+}
+
+// Esc, and a sample key, during the fade-in: neither touches the driver (SoundOn is held at 0),
+// the fade-in and its samples play out, then the show ends.
+TEST(WarpStages, WithSoundEscAndSampleKeysDuringTheFadeInChangeNothingInIt) {
+  TracedRun plain = RunWholeShow("sound_times", {}, {}, true);
+  Stage fade = plain.Find("fadein");
+  ASSERT_GT(fade.beginFrame, 0);
+  const pc::Ns mid = (FrameTime(fade.beginFrame) + FrameTime(fade.endFrame)) / 2;
+  TracedRun run =
+      RunWholeShow("sound_esc", {{"3", mid - pc::kNsPerSecond}, {"esc", mid}}, {}, true);
+  EXPECT_EQ(run.status, 0);
+  Stage escFade = run.Find("fadein");
+  EXPECT_EQ(escFade.beginFrame, fade.beginFrame);
+  EXPECT_EQ(escFade.endFrame, fade.endFrame);
+  std::vector<VoiceCall> a = VoiceCallsIn(plain, "fadein"), b = VoiceCallsIn(run, "fadein");
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].t, b[i].t);
+    EXPECT_EQ(a[i].call, b[i].call);
+  }
+  EXPECT_EQ(run.Find("scroller2").beginFrame, -1);
+  EXPECT_TRUE(run.HasText("Terminated by pressing Esc."));
 }
 
 }  // namespace
