@@ -11,6 +11,17 @@ namespace pc {
 RunTime::RunTime(Machine& m) : m_(m) {}
 
 int RunTime::Run(void (*program)()) {
+  // What DOS left on the screen: the command line that started the program. It is not the
+  // program's output, so it goes straight to the text memory and into no trace.
+  Vga& vga = m_.vga();
+  if (vga.TextMode() && m_.bios().CursorRow() == 0 && m_.bios().CursorColumn() == 0) {
+    std::string prompt = "C:\\>" + CommandName();
+    for (std::size_t i = 0; i < prompt.size() && i < 80; ++i) {
+      vga.WriteB800(static_cast<std::uint16_t>(2 * i), static_cast<std::uint8_t>(prompt[i]));
+      vga.WriteB800(static_cast<std::uint16_t>(2 * i + 1), 0x07);
+    }
+    GotoXY(1, 2);
+  }
   // The console's Ctrl-Break handler: remember the break for the next console operation.
   m_.dos().SetVector(0x1B, &RunTime::CtrlBreakHandler);
   int code = 0;
@@ -30,6 +41,18 @@ int RunTime::Run(void (*program)()) {
     }
   }
   return code;
+}
+
+std::string RunTime::CommandName() const {
+  // The file name of the program's path, without its extension, as the user typed it.
+  const std::string& path = m_.dos().ProgramPath();
+  std::size_t slash = path.find_last_of("\\/:");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.resize(dot);
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return name;
 }
 
 void RunTime::Halt(int code) {
@@ -65,6 +88,12 @@ void RunTime::PutChar(char c) {
   Vga& vga = m_.vga();
   Registers r;
   int row = bios.CursorRow(), column = bios.CursorColumn();
+  // Text written before the cursor was moved elsewhere (GotoXY, a mode set) stands on a line of
+  // its own in the trace.
+  if (!line_.empty() && (row != lineRow_ || column != lineColumn_)) {
+    if (m_.trace().On()) m_.trace().Event("text").Str("line", line_).Done();
+    line_.clear();
+  }
   const int columns = vga.Mode() == 0x0D || vga.Mode() == 0x13 ? 40 : 80;
   const int rows = vga.Mode() == 0x10 ? 43 : 25;
   switch (c) {
@@ -105,6 +134,8 @@ void RunTime::PutChar(char c) {
   r.bx = 0;
   r.dx = static_cast<std::uint16_t>((row << 8) | column);
   bios.Int10(r);
+  lineRow_ = row;
+  lineColumn_ = column;
 }
 
 void RunTime::Write(std::string_view text) {

@@ -55,6 +55,7 @@ class RunTime {
   const std::string& PendingLine() const { return line_; }
 
  private:
+  std::string CommandName() const;
   static void CtrlBreakHandler();
   void BreakCheck();
   void PutChar(char c);
@@ -69,6 +70,7 @@ class RunTime {
   bool haveScan_ = false;
   std::uint32_t randSeed_ = 0;
   std::string line_;
+  int lineRow_ = 0, lineColumn_ = 0;  // where the console left the cursor
 };
 
 // The run time as the show's code calls it: the running machine's.
