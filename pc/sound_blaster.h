@@ -50,7 +50,7 @@ class SoundBlaster {
   // Hands every level played up to now to the audio sink.
   void FlushOutput();
 
-  bool Playing() const { return dmaActive_; }
+  bool Playing() const { return dmaActive_ && !halted_; }
   bool SpeakerOn() const { return speaker_; }
   std::uint8_t TimeConstant() const { return timeConstant_; }
 
