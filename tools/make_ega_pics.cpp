@@ -11,6 +11,7 @@
 //   colours C...             the colours the picture may use (checked when it is written)
 //   place X,Y ANGLE SCALE    later shapes: scaled, turned by ANGLE degrees, moved to X,Y
 //   pen W                    outline width of the o-shapes below (outline in colour 0)
+//   pattern solid|checker    later shapes paint every pixel, or every other one (shading)
 //   clear C
 //   rect C X0,Y0 X1,Y1       filled rectangle (corners inclusive, in drawing units)
 //   poly C P...              filled polygon; opoly: with an outline
@@ -51,6 +52,7 @@ struct Canvas {
   // Current placement of shapes.
   double tx = 0, ty = 0, angle = 0, scale = 1;
   double pen = 1.5;
+  bool checker = false;
 
   Pt Place(Pt p) const {
     double c = std::cos(angle), s = std::sin(angle);
@@ -79,7 +81,8 @@ struct Canvas {
     int py1 = std::min(h - 1, static_cast<int>(std::ceil(y1 / aspect)) + 1);
     for (int py = py0; py <= py1; ++py)
       for (int px = px0; px <= px1; ++px)
-        if (inside(Unplace({px + 0.5, (py + 0.5) * aspect}))) pix[py * w + px] = c;
+        if ((!checker || (px + py) % 2 == 0) && inside(Unplace({px + 0.5, (py + 0.5) * aspect})))
+          pix[py * w + px] = c;
   }
 };
 
@@ -264,6 +267,11 @@ Canvas Draw(const std::string& path) {
       cv.scale = Number(l);
     } else if (cmd == "pen") {
       cv.pen = Number(l);
+    } else if (cmd == "pattern") {
+      std::string kind;
+      l.in >> kind;
+      if (kind != "solid" && kind != "checker") Fail(l.where, "pattern is solid or checker");
+      cv.checker = kind == "checker";
     } else if (cmd == "clear") {
       int c = Colour(l);
       std::fill(cv.pix.begin(), cv.pix.end(), c);
