@@ -162,6 +162,39 @@ TEST_F(Intro, TimelineWithoutAReadableExecutable) {
   EXPECT_EQ(Vga().Mode(), 0x10);
 }
 
+// A readable executable makes the pauses drive activity; a Space typed during picture A waits
+// in the key buffer and ends the Guru box after its first pass.
+TEST(IntroRun, DrivePausesAndASpaceTypedEarly) {
+  FakeFiles files(200000);
+  pc::MachineConfig config;
+  config.files = &files;
+  pc::Machine m(config);
+  pc::MachineScope scope(m);
+  TraceLog trace;
+  m.trace().SetSink(&trace);
+  ResetShowState();
+  m.keyboard().Queue(500 * kNsPerMs, 0x39);  // Space
+  m.keyboard().Queue(600 * kNsPerMs, 0xB9);
+  EXPECT_EQ(m.runTime().Run(&IntroProgram), 0);
+
+  auto modes = trace.Matching("\"ev\":\"mode\"");
+  auto timers = trace.Matching("\"ev\":\"timer\"");
+  ASSERT_EQ(modes.size(), 3u);
+  ASSERT_EQ(timers.size(), 2u);
+  const Ns first = pc::Dos::kDiskAccessNs + 20 * pc::Dos::kDiskRecordNs;
+  const Ns second = pc::Dos::kDiskAccessNs + 30 * pc::Dos::kDiskRecordNs;
+  EXPECT_NEAR(static_cast<double>(modes[1].t - modes[0].t),
+              static_cast<double>(1000 * kNsPerMs + first), 200e3);
+  EXPECT_NEAR(static_cast<double>(timers[0].t - modes[1].t),
+              static_cast<double>(300 * kNsPerMs + second), 200e3);
+  EXPECT_EQ(files.opens, 2);
+  EXPECT_EQ(files.reads, 50);
+  EXPECT_EQ(files.closes, 2);
+  Ns guru = modes[2].t - timers[1].t;
+  EXPECT_GE(guru, 250 * kNsPerMs);
+  EXPECT_LT(guru, 2 * 250 * kNsPerMs);
+}
+
 struct PauseCase {
   const char* name;
   long size;
