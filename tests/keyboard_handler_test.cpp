@@ -4,16 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "assets/sample_bank.h"
 #include "demo/state.h"
+#include "demo/velmora.h"
+#include "pc/audio.h"
 #include "pc/bios.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/run_time.h"
+#include "pc/vga.h"
 
 namespace {
 
@@ -270,3 +275,173 @@ TEST(KeyboardExit, InterruptNineIsBackAtEveryWayOutBeforeTheFarewellRuns) {
 }
 
 }  // namespace
+
+// --- The whole show, with a card
+// ------------------------------------------------------------------
+
+struct Level {
+  pc::Ns t;
+  std::uint8_t level;
+};
+
+class LevelLog : public pc::AudioSink {
+ public:
+  void OnLevel(pc::Ns t, std::uint8_t level) override { levels.push_back({t, level}); }
+  // The card's output at time t.
+  int At(pc::Ns t) const {
+    int out = 128;
+    for (const Level& l : levels) {
+      if (l.t > t) break;
+      out = l.level;
+    }
+    return out;
+  }
+  std::vector<Level> levels;
+};
+
+class AllLines : public pc::TraceSink {
+ public:
+  void Line(std::string_view json) override { lines.emplace_back(json); }
+  std::vector<std::string> lines;
+};
+
+// Runs the show with a card, accepting its settings; at the given warp frames the keys' make
+// codes are sent (their breaks 50 ms later).
+struct CardShow : public pc::HostLink {
+  struct Key {
+    int warpFrame;
+    std::uint8_t code;
+    pc::Ns sentAt = -1;
+  };
+  std::vector<Key> keys;
+  pc::Ns firstWarpFrameAt = -1;
+  int warpFrames = 0;
+  void OnFrame(pc::Machine& m) override {
+    if (m.vga().Mode() != 0x13) return;
+    if (warpFrames++ == 0) firstWarpFrameAt = m.Now();
+    for (Key& k : keys) {
+      if (k.warpFrame != warpFrames) continue;
+      k.sentAt = m.Now();
+      m.keyboard().Queue(k.sentAt, k.code);
+      m.keyboard().Queue(k.sentAt + 50 * pc::kNsPerMs, static_cast<std::uint8_t>(k.code | 0x80));
+    }
+  }
+};
+
+struct TracedCall {
+  pc::Ns t;
+  int fn, slot;
+};
+
+std::vector<TracedCall> VoiceTrace(const std::vector<std::string>& lines) {
+  std::vector<TracedCall> out;
+  for (const auto& l : lines)
+    if (l.find("\"ev\":\"voice\"") != std::string::npos)
+      out.push_back({static_cast<pc::Ns>(std::stod(l.substr(5)) * 1e9 + 0.5), Field(l, "fn"),
+                     Field(l, "slot")});
+  return out;
+}
+
+int RunCardShow(CardShow& show, LevelLog& audio, AllLines& trace) {
+  pc::MachineConfig config;
+  pc::Machine m(config);
+  pc::MachineScope scope(m);
+  m.trace().SetSink(&trace);
+  m.SetAudioSink(&audio);
+  m.SetHost(&show);
+  m.LoadImage(VelmoraImage());
+  m.keyboard().Queue(0, 0x15);  // Y: use the settings found
+  m.keyboard().Queue(50 * pc::kNsPerMs, 0x95);
+  ResetShowState();
+  const pc::FarProc bios = m.ReadVector(9);
+  const int code = m.runTime().Run(&VelmoraProgram);
+  EXPECT_EQ(m.ReadVector(9), bios);
+  return code;
+}
+
+TEST(KeyboardShow, TheGrooveStartsWithTheWarpPartAndEscSilencesItAtOnce) {
+  CardShow show;
+  show.keys = {{300, 0x01}};  // Esc during the first text
+  LevelLog audio;
+  AllLines trace;
+  EXPECT_EQ(RunCardShow(show, audio, trace), 0);
+  const pc::Ns escAt = show.keys[0].sentAt;
+  std::vector<TracedCall> calls = VoiceTrace(trace.lines);
+
+  const pc::Ns frameNs = pc::kNsPerSecond * 800 * 449 / 25175000;
+  auto start =
+      std::find_if(calls.begin(), calls.end(), [](const TracedCall& c) { return c.fn == 6; });
+  ASSERT_NE(start, calls.end());
+  EXPECT_EQ(start->slot, 1);
+  EXPECT_LE(std::abs(start->t - show.firstWarpFrameAt), frameNs);
+  // It is heard: the card's output moves within the first milliseconds of the start.
+  auto firstSound = std::find_if(audio.levels.begin(), audio.levels.end(),
+                                 [&](const Level& l) { return l.t >= start->t && l.level != 128; });
+  ASSERT_NE(firstSound, audio.levels.end());
+  EXPECT_LT(firstSound->t - start->t, 2 * pc::kNsPerMs);
+
+  // Esc: the handler stops the sound at once, and nothing plays after that.
+  auto stop = std::find_if(calls.begin(), calls.end(),
+                           [&](const TracedCall& c) { return c.t >= escAt && c.fn == 8; });
+  ASSERT_NE(stop, calls.end());
+  EXPECT_LT(stop->t - escAt, 2 * pc::kNsPerMs);
+  ASSERT_LT(stop + 1, calls.end());
+  EXPECT_EQ((stop + 1)->fn, 9) << "only the terminate follows the stop";
+  int changes = 0;
+  for (const Level& l : audio.levels)
+    if (l.t > stop->t && l.t < (stop + 1)->t) ++changes;
+  EXPECT_EQ(changes, 0) << "the card kept playing after Esc";
+
+  // The way out: both lines, then the farewell terminates the driver.
+  std::vector<std::string> texts;
+  std::size_t tooBadLine = 0, terminateLine = 0;
+  for (std::size_t i = 0; i < trace.lines.size(); ++i) {
+    const std::string& l = trace.lines[i];
+    if (l.find("\"ev\":\"text\"") != std::string::npos)
+      texts.push_back(l.substr(l.find("\"line\"")));
+    if (l.find("Too bad") != std::string::npos) tooBadLine = i;
+    if (l.find("\"ev\":\"voice\",\"fn\":9") != std::string::npos) terminateLine = i;
+  }
+  // (The console's trace keeps text written without a line end and puts it in front of the next
+  // line, so the first line is matched by its end.)
+  const std::string terminated = "Terminated by pressing Esc.\"}";
+  auto it = std::find_if(texts.begin(), texts.end(), [&](const std::string& t) {
+    return t.size() >= terminated.size() &&
+           t.compare(t.size() - terminated.size(), terminated.size(), terminated) == 0;
+  });
+  ASSERT_NE(it, texts.end());
+  ASSERT_NE(it + 1, texts.end());
+  EXPECT_EQ(*(it + 1), "\"line\":\"Now you haven't seen the entire demo...     Too bad\"}");
+  EXPECT_GT(terminateLine, tooBadLine);
+}
+
+// Key 3 during the first text: the handler stops the groove and the card plays slot 6 from its
+// first sample on, within a millisecond of the key.
+TEST(KeyboardShow, KeyThreeStartsSlotSixFromItsFirstSample) {
+  CardShow show;
+  show.keys = {{200, 0x04}, {400, 0x01}};  // key 3, then Esc to end the show early
+  LevelLog audio;
+  AllLines trace;
+  EXPECT_EQ(RunCardShow(show, audio, trace), 0);
+  const pc::Ns keyAt = show.keys[0].sentAt;
+  std::vector<TracedCall> calls = VoiceTrace(trace.lines);
+  auto start = std::find_if(calls.begin(), calls.end(),
+                            [&](const TracedCall& c) { return c.t >= keyAt && c.fn == 6; });
+  ASSERT_NE(start, calls.end());
+  ASSERT_GT(start - calls.begin(), 0);
+  EXPECT_EQ((start - 1)->fn, 8);
+  EXPECT_EQ(start->slot, 6);
+  EXPECT_LT(start->t - keyAt, pc::kNsPerMs);
+
+  // The card's output from there on is slot 6's voice data, one sample every 100 us.
+  const std::uint8_t* pcm = kSampleImage + kSampleFileOffset[6] + 32 + 6;
+  const pc::Ns periodNs = 100 * pc::kNsPerUs;
+  bool found = false;
+  for (pc::Ns lead = 0; lead < pc::kNsPerMs && !found; lead += pc::kNsPerUs) {
+    int i = 0;
+    for (; i < 2000; ++i)
+      if (audio.At(start->t + lead + i * periodNs + periodNs / 2) != pcm[i]) break;
+    found = i == 2000;
+  }
+  EXPECT_TRUE(found) << "the first 2000 samples after the key are not slot 6's";
+}
