@@ -6,20 +6,10 @@
 
 using namespace pc;
 
-namespace {
-
-// Tells the voice driver which slot a data block is, so that its trace can name the slot it
-// plays. Drivers without the label take nothing.
-template <class Driver>
-void LabelSlot(Driver& driver, const void* block, int slot) {
-  if constexpr (requires { driver.LabelSample(block, slot); }) driver.LabelSample(block, slot);
-}
-
-}  // namespace
-
 void SkipSampleHeaders() {
   for (int slot = 1; slot <= 10; ++slot) {
     Samples[slot] += kSampleHeaderBytes;  // the header size field is not consulted
-    LabelSlot(M().voiceDriver(), Samples[slot], slot);
+    // Tells the driver which slot the block is, so that its trace names the slot it plays.
+    M().voiceDriver().LabelSample(Samples[slot], slot);
   }
 }
