@@ -68,7 +68,15 @@ class Additive {
   double Next(double f, double fc, double res) {
     const double nyquist = 0.5 * rate_;
     double sum = 0;
+    // sin(k phase) by the recurrence sin(k x) = 2 cos(x) sin((k - 1) x) - sin((k - 2) x).
+    const double twoCos = 2 * std::cos(phase_);
+    double sinK = std::sin(phase_), sinKm1 = 0;
     for (int k = 1;; ++k) {
+      if (k > 1) {
+        const double next = twoCos * sinK - sinKm1;
+        sinKm1 = sinK;
+        sinK = next;
+      }
       const double fk = f * k;
       if (fk >= 0.46 * rate_) break;
       double a = HarmonicAmp(wave_, k);
@@ -77,7 +85,7 @@ class Additive {
       a /= std::sqrt(1 + x * x * x * x);
       if (res > 0) a *= 1 + res * std::exp(-(x - 1) * (x - 1) / 0.02);
       a *= std::clamp((0.46 * rate_ - fk) / (0.06 * nyquist), 0.0, 1.0);  // fade out near Nyquist
-      sum += a * std::sin(k * phase_);
+      sum += a * sinK;
     }
     phase_ += kTwoPi * f / rate_;
     if (phase_ > kTwoPi * 1024) phase_ -= kTwoPi * 1024;
