@@ -93,6 +93,7 @@ const std::vector<KeyCase> kKeyCases = {
     {"F6", {0x40}, 1, 6, 0, {}},
     {"F7", {0x41, 0xC1}, 1, 7, 0, {}},
     {"F7 then F1", {0x41, 0x3B}, 1, 1, 0, {}},
+    {"F7 then F4", {0x41, 0x3E}, 1, 4, 0, {}},
     {"F8 to F12 do nothing",
      {0x42, 0xC2, 0x43, 0xC3, 0x44, 0xC4, 0x57, 0xD7, 0x58, 0xD8},
      1,
@@ -154,6 +155,7 @@ const std::vector<KeyCase> kKeyCases = {
 };
 
 TEST_F(KeyboardFixture, EachKeyByteDoesWhatItsKeyIsFor) {
+  m_.Out(0x61, 0x03);  // port B: speaker gate and data on; the acknowledge must leave them so
   for (const KeyCase& c : kKeyCases) {
     SCOPED_TRACE(c.what);
     ColourMode = 4;
@@ -166,6 +168,7 @@ TEST_F(KeyboardFixture, EachKeyByteDoesWhatItsKeyIsFor) {
     EXPECT_EQ(ScrollAbort, c.escape);
     EXPECT_EQ(voice_.calls, c.voice);
     EXPECT_FALSE(m_.bios().KeyWaiting()) << "a key reached the BIOS";
+    EXPECT_EQ(m_.In(0x61), 0x03);
   }
 }
 
