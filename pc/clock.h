@@ -35,7 +35,9 @@ constexpr std::int64_t FramesAt(Ns t) { return ((t + 1) * kFrameNsDen - 1) / kFr
 
 // Time of PIT period k after a start at t0 with the given divisor (0 means 65536).
 constexpr Ns PitPeriodStart(Ns t0, std::int64_t k, std::int64_t divisor) {
-  return t0 + k * divisor * kNsPerSecond / kPitHz;
+  // Split so that long runs (k * divisor * 10^9 passes 2^63 after two hours) do not overflow.
+  const std::int64_t inputTicks = k * divisor;
+  return t0 + inputTicks / kPitHz * kNsPerSecond + inputTicks % kPitHz * kNsPerSecond / kPitHz;
 }
 
 // Default costs, in virtual time, of what the show does. Documented in docs/timing.md.
