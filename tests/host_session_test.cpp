@@ -225,7 +225,7 @@ TEST_F(HostSession, StoppedRunLeavesCompleteFiles) {
   EXPECT_EQ(Le32(b, 40), b.size() - 44);
   // Every sample up to the stop (the first retrace after 300 ms) is there.
   auto samples = WavSamples(b);
-  EXPECT_EQ(static_cast<pc::Ns>(samples.size()), host::LevelSampler::SampleAt(pc::FrameStart(22)));
+  EXPECT_EQ(static_cast<pc::Ns>(samples.size()), host::LevelSampler::SampleAt(pc::FrameStart(22), 44100));
   EXPECT_EQ(samples.back(), 127 * 256);
   EXPECT_FALSE(fs::exists(Path("s.wav.tmp")));
   std::ifstream trace(Path("t.jsonl"));

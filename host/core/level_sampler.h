@@ -1,8 +1,9 @@
-// The sound card's output levels, stamped with virtual time, as 16-bit samples at 44100 Hz.
+// The sound card's output levels, stamped with virtual time, as 16-bit samples at a fixed rate
+// (44100 Hz for the sound file, the device's own rate for the sound device).
 //
-// Sample n is the level in effect at show time n / 44100 s exactly (a level set at t holds until
-// the next one), from power-on on. Samples are made in time order and handed to the consumers in
-// blocks: the sound file, the sound device.
+// Sample n is the level in effect at show time n / rate exactly (a level set at t holds until the
+// next one, as the card's converter holds it), from power-on on. Samples are made in time order
+// and handed to the consumers in blocks.
 #pragma once
 
 #include <cstddef>
@@ -17,8 +18,11 @@ namespace host {
 
 class LevelSampler : public pc::AudioSink {
  public:
-  static constexpr std::int64_t kRateHz = 44100;
+  static constexpr std::int64_t kWavRateHz = 44100;
   using Consumer = std::function<void(const std::int16_t* samples, std::size_t n)>;
+
+  explicit LevelSampler(std::int64_t rateHz = kWavRateHz) : rateHz_(rateHz) {}
+  std::int64_t RateHz() const { return rateHz_; }
 
   void AddConsumer(Consumer consumer) { consumers_.push_back(std::move(consumer)); }
 
@@ -30,7 +34,7 @@ class LevelSampler : public pc::AudioSink {
 
   std::int64_t SamplesMade() const { return made_; }
   // Index of the first sample at or after t.
-  static std::int64_t SampleAt(pc::Ns t);
+  static std::int64_t SampleAt(pc::Ns t, std::int64_t rateHz = kWavRateHz);
   // 8-bit unsigned level (128 = silence) as a 16-bit signed sample.
   static std::int16_t SampleOf(std::uint8_t level) {
     return static_cast<std::int16_t>((level - 128) * 256);
@@ -39,6 +43,7 @@ class LevelSampler : public pc::AudioSink {
  private:
   void Emit(std::int64_t upTo);
 
+  std::int64_t rateHz_;
   std::vector<Consumer> consumers_;
   std::int16_t current_ = 0;
   std::int64_t made_ = 0;

@@ -128,8 +128,9 @@ bool ShowRun::Open(std::string* error) {
     }
   }
   if (!options_.wavPath.empty()) {
-    if (!wav_.Open(options_.wavPath, LevelSampler::kRateHz, error)) return false;
-    sampler_.AddConsumer([this](const std::int16_t* s, std::size_t n) { wav_.Append(s, n); });
+    if (!wav_.Open(options_.wavPath, LevelSampler::kWavRateHz, error)) return false;
+    wavSampler_.AddConsumer([this](const std::int16_t* s, std::size_t n) { wav_.Append(s, n); });
+    audio_.sinks.push_back(&wavSampler_);
   }
   return true;
 }
@@ -202,7 +203,7 @@ int ShowRun::Run(std::string* error) {
   pc::MachineScope scope(m);
   if (trace_) m.trace().SetSink(trace_.get());
   m.SetHost(this);
-  m.SetAudioSink(&sampler_);
+  m.SetAudioSink(&audio_);
   QueueScriptedKeys(m, options_.keys);
   m.LoadImage(VelmoraImage());
   ResetShowState();
@@ -221,7 +222,7 @@ int ShowRun::Run(std::string* error) {
     if (error) *error = std::string("internal error: ") + e.what();
   }
   // The sound file holds the show's sound from power-on to the end, whatever the end was.
-  sampler_.RunTo(m.Now());
+  wavSampler_.RunTo(m.Now());
   if (ended) {
     try {
       TakeLateScreenshots(m);

@@ -92,7 +92,8 @@ class ShowRun : public pc::HostLink {
   virtual void OnShowEnd(pc::Machine&) {}
   // Throws Stop when a signal asked for one.
   void CheckStop();
-  LevelSampler& sampler() { return sampler_; }
+  // The window's sound device takes the card's levels too.
+  void AddAudioSink(pc::AudioSink* sink) { audio_.sinks.push_back(sink); }
   const SessionOptions& options() const { return options_; }
 
  private:
@@ -104,7 +105,13 @@ class ShowRun : public pc::HostLink {
   class FileTrace;
   std::unique_ptr<FileTrace> trace_;
   WavFile wav_;
-  LevelSampler sampler_;
+  LevelSampler wavSampler_;
+  struct AudioTee : pc::AudioSink {
+    std::vector<pc::AudioSink*> sinks;
+    void OnLevel(pc::Ns t, std::uint8_t level) override {
+      for (auto* s : sinks) s->OnLevel(t, level);
+    }
+  } audio_;
   std::vector<bool> shotDone_;
 };
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "host/core/pc_keys.h"
@@ -44,7 +45,11 @@ class LiveRun : public ShowRun {
     if (!sound_.Open(&why)) {
       std::fprintf(stderr, "velmora: no sound (%s); playing silently\n", why.c_str());
     } else {
-      sampler().AddConsumer([this](const std::int16_t* s, std::size_t n) { sound_.Push(s, n); });
+      // The card's levels sampled at the device's own rate: no resampling between the show's
+      // clock and the device, and nothing held back on the way.
+      sampler_ = std::make_unique<LevelSampler>(sound_.DeviceRateHz());
+      sampler_->AddConsumer([this](const std::int16_t* s, std::size_t n) { sound_.Push(s, n); });
+      AddAudioSink(sampler_.get());
     }
     return true;
   }
@@ -98,7 +103,7 @@ class LiveRun : public ShowRun {
     auto* self = static_cast<LiveRun*>(ctx);
     pc::Machine& m = *self->m_;
     self->Pace(m);
-    self->sampler().RunTo(m.Now());
+    if (self->sampler_) self->sampler_->RunTo(m.Now());
     self->ReadEvents(m);
     // The keyboard's own repeat, from the show's clock.
     while (self->typematic_.NextAt() <= m.Now())
@@ -183,6 +188,7 @@ class LiveRun : public ShowRun {
 
   Window window_;
   SoundOut sound_;
+  std::unique_ptr<LevelSampler> sampler_;
   pc::Machine* m_ = nullptr;
   Clock::time_point start_;
   pc::Picture picture_;

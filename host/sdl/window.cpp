@@ -84,7 +84,12 @@ void Window::Show(const pc::Picture& picture) {
                      SDL_ScaleModeNearest))
       return;
     scaledW_ = scaledH_ = 0;
+    havePicture_ = false;
   }
+  // Most retraces hand over the picture of the one before (a text screen waiting for a key):
+  // the window then has nothing new to draw.
+  if (havePicture_ && picture.rgb == shown_) return;
+  shown_ = picture.rgb;
   displayAspect_ = picture.width * picture.pixelAspect / picture.height;
   SDL_UpdateTexture(native_, nullptr, picture.rgb.data(), picture.width * 4);
   havePicture_ = true;

@@ -5,7 +5,9 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pc/vga.h"
 
@@ -38,6 +40,7 @@ class Window {
   int nativeW_ = 0, nativeH_ = 0, scaledW_ = 0, scaledH_ = 0;
   double displayAspect_ = 4.0 / 3.0;
   bool havePicture_ = false;
+  std::vector<std::uint32_t> shown_;  // the picture on screen
 };
 
 }  // namespace host
