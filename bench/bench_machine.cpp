@@ -1,24 +1,32 @@
 // Costs of the hottest paths of the stand-in PC, and of a whole headless run.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+
 #include "demo/state.h"
 #include "demo/velmora.h"
+#include "host/core/session.h"
 #include "pc/machine.h"
 #include "pc/run_time.h"
 #include "video/vga_io.h"
 
+// One read of an ordinary port (the interrupt controller's mask).
 static void PortRead(benchmark::State& state) {
   pc::Machine m;
+  pc::MachineScope scope(m);
   for (auto _ : state) benchmark::DoNotOptimize(m.In(0x21));
 }
 BENCHMARK(PortRead);
 
+// One read of the VGA status port, the show's hottest path.
 static void StatusPortRead(benchmark::State& state) {
   pc::Machine m;
+  pc::MachineScope scope(m);
   for (auto _ : state) benchmark::DoNotOptimize(m.In(0x3DA));
 }
 BENCHMARK(StatusPortRead);
 
+// A whole frame's wait for the start of the vertical retrace, as the show polls for it.
 static void RetraceWait(benchmark::State& state) {
   pc::Machine m;
   pc::MachineScope scope(m);
@@ -26,6 +34,7 @@ static void RetraceWait(benchmark::State& state) {
 }
 BENCHMARK(RetraceWait);
 
+// The same wait with every poll of the status port made one by one (no fast-forward).
 static void RetraceWaitEveryPoll(benchmark::State& state) {
   pc::MachineConfig config;
   config.fastStatusPolls = false;
@@ -35,12 +44,27 @@ static void RetraceWaitEveryPoll(benchmark::State& state) {
 }
 BENCHMARK(RetraceWaitEveryPoll);
 
+// The whole show headless, as `velmora --headless --press y@0` runs it (no trace, no files).
 static void WholeHeadlessRun(benchmark::State& state) {
+  host::SessionOptions options;
+  options.headless = true;
+  options.printLastScreen = false;
+  options.keys.push_back({"y", 0});
   for (auto _ : state) {
-    pc::Machine m;
-    pc::MachineScope scope(m);
-    ResetShowState();
-    benchmark::DoNotOptimize(m.runTime().Run(&VelmoraProgram));
+    int status = host::RunHeadless(options);
+    if (status != 0) state.SkipWithError("the show did not end with status 0");
   }
 }
 BENCHMARK(WholeHeadlessRun)->Unit(benchmark::kMillisecond);
+
+// The same with the sound file being written (44100 samples a second of show).
+static void WholeHeadlessRunWithWav(benchmark::State& state) {
+  host::SessionOptions options;
+  options.headless = true;
+  options.printLastScreen = false;
+  options.keys.push_back({"y", 0});
+  options.wavPath = (std::filesystem::temp_directory_path() / "velmora_bench.wav").string();
+  for (auto _ : state) benchmark::DoNotOptimize(host::RunHeadless(options));
+  std::filesystem::remove(options.wavPath);
+}
+BENCHMARK(WholeHeadlessRunWithWav)->Unit(benchmark::kMillisecond);

@@ -236,7 +236,8 @@ int ShowRun::Run(std::string* error) {
   if (!CompleteOutputs(error)) status = kStatusUsage;
   if (ended) {
     // The farewell stays readable in the terminal once the window has gone.
-    if (m.vga().TextMode()) std::fputs(TextScreenText(m.vga()).c_str(), stdout);
+    if (options_.printLastScreen && m.vga().TextMode())
+      std::fputs(TextScreenText(m.vga()).c_str(), stdout);
     std::fflush(stdout);
     try {
       OnShowEnd(m);

@@ -41,6 +41,8 @@ struct SessionOptions {
   std::string tracePath;
   std::string wavPath;
   pc::MachineConfig machine;
+  // Print the last text screen to standard output when the show has ended.
+  bool printLastScreen = true;
   // The program to run; null runs the show. Tests put small programs of their own here.
   void (*program)() = nullptr;
 };
