@@ -27,7 +27,9 @@ void Pit::Load(std::uint16_t count) {
 }
 
 std::uint16_t Pit::CurrentCount() const {
-  std::int64_t elapsed = (m_.Now() - start_) * kPitHz / kNsPerSecond;
+  // Timer clocks since the load, split so that ten hours of virtual time cannot overflow.
+  Ns d = m_.Now() - start_;
+  std::int64_t elapsed = d / kNsPerSecond * kPitHz + d % kNsPerSecond * kPitHz / kNsPerSecond;
   return static_cast<std::uint16_t>(divisor_ - elapsed % divisor_);
 }
 
