@@ -13,6 +13,7 @@
 #include "host/sdl/sound_out.h"
 #include "host/sdl/window.h"
 #include "pc/keyboard.h"
+#include "pc/sound_blaster.h"
 #include "pc/vga.h"
 
 namespace host {
@@ -103,7 +104,10 @@ class LiveRun : public ShowRun {
     auto* self = static_cast<LiveRun*>(ctx);
     pc::Machine& m = *self->m_;
     self->Pace(m);
-    if (self->sampler_) self->sampler_->RunTo(m.Now());
+    if (self->sampler_) {
+      if (pc::SoundBlaster* sb = m.soundBlaster()) sb->FlushOutput();  // the levels up to now
+      self->sampler_->RunTo(m.Now());
+    }
     self->ReadEvents(m);
     // The keyboard's own repeat, from the show's clock.
     while (self->typematic_.NextAt() <= m.Now())
