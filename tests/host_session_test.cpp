@@ -225,7 +225,8 @@ TEST_F(HostSession, StoppedRunLeavesCompleteFiles) {
   EXPECT_EQ(Le32(b, 40), b.size() - 44);
   // Every sample up to the stop (the first retrace after 300 ms) is there.
   auto samples = WavSamples(b);
-  EXPECT_EQ(static_cast<pc::Ns>(samples.size()), host::LevelSampler::SampleAt(pc::FrameStart(22), 44100));
+  EXPECT_EQ(static_cast<pc::Ns>(samples.size()),
+            host::LevelSampler::SampleAt(pc::FrameStart(22), 44100));
   EXPECT_EQ(samples.back(), 127 * 256);
   EXPECT_FALSE(fs::exists(Path("s.wav.tmp")));
   std::ifstream trace(Path("t.jsonl"));
@@ -259,6 +260,16 @@ TEST(HostLevelSampler, SamplesFollowTheLevelsExactly) {
   sampler.OnLevel(5 * kMs, 255);
   sampler.RunTo(10 * kMs + 50000);
   EXPECT_EQ(got[442], 127 * 256);
+  // The sound device's sampler runs at the device's own rate on the same clock.
+  host::LevelSampler device(48000);
+  std::vector<std::int16_t> dev;
+  device.AddConsumer(
+      [&](const std::int16_t* s, std::size_t n) { dev.insert(dev.end(), s, s + n); });
+  device.OnLevel(20834, 255);  // sample 1 lies at 20833.3 ns
+  device.RunTo(1 * kMs + 1);
+  ASSERT_EQ(dev.size(), 49u);
+  EXPECT_EQ(dev[1], 0);
+  EXPECT_EQ(dev[2], 127 * 256);
   EXPECT_EQ(host::LevelSampler::SampleAt(0), 0);
   EXPECT_EQ(host::LevelSampler::SampleAt(1), 1);
   EXPECT_EQ(host::LevelSampler::SampleAt(600 * kS), 600 * 44100);
