@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "assets/strip_pic.h"
 #include "demo/state.h"
 #include "demo/velmora.h"
+#include "host/core/session.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
 #include "pc/voice_driver.h"
@@ -315,4 +319,74 @@ TEST(HexWord, FourDigitsAlways) {
   EXPECT_EQ(HexWord(0x220), "0220");
   EXPECT_EQ(HexWord(0x210), "0210");
   EXPECT_EQ(HexWord(0xA5C3), "A5C3");
+}
+
+namespace {
+
+// A whole headless run as the command line makes it; the console lines from its trace.
+int Headless(host::SessionOptions options, Text& texts, Lines* keep = nullptr) {
+  options.headless = true;
+  options.printLastScreen = false;
+  options.tracePath = testing::TempDir() + "velmora_boot_screen.jsonl";
+  std::string error;
+  int status = host::RunHeadless(options, &error);
+  EXPECT_TRUE(error.empty()) << error;
+  Lines trace;
+  std::ifstream in(options.tracePath);
+  for (std::string l; std::getline(in, l);) trace.Line(l);
+  std::remove(options.tracePath.c_str());
+  texts = trace.Texts();
+  if (keep) *keep = trace;
+  return status;
+}
+
+}  // namespace
+
+TEST(BootScreenHeadless, EachProcessorClassIsRefusedByNameOrGoesOn) {
+  struct Case {
+    pc::CpuClass cpu;
+    const char* refusedAs;  // null: the show goes on to its end
+  };
+  for (Case c :
+       {Case{pc::CpuClass::k8088, "INTEL 8088"}, Case{pc::CpuClass::k8086, "INTEL 8086"},
+        Case{pc::CpuClass::kV20, "NEC V20"}, Case{pc::CpuClass::kV30, "NEC V30"},
+        Case{pc::CpuClass::k80188, "INTEL 80188"}, Case{pc::CpuClass::k80186, "INTEL 80186"},
+        Case{pc::CpuClass::k80286, nullptr}, Case{pc::CpuClass::k80386, nullptr}}) {
+    SCOPED_TRACE(static_cast<int>(c.cpu));
+    host::SessionOptions options;
+    options.machine.cpu = c.cpu;
+    options.machine.sound.present = false;
+    Text texts;
+    EXPECT_EQ(Headless(options, texts), 0);
+    ASSERT_FALSE(texts.empty());
+    if (c.refusedAs) {
+      Text want = {"Sorry, But to see this demo you need a 80286 (or better)",
+                   std::string("and you only have an ") + c.refusedAs,
+                   "Please try again on another computer", ""};
+      EXPECT_EQ(Text(texts.end() - 4, texts.end()), want);
+    } else {
+      EXPECT_EQ(Text(texts.end() - static_cast<std::ptrdiff_t>(kFarewell.size()), texts.end()),
+                kFarewell);
+    }
+  }
+}
+
+TEST(BootScreenHeadless, AFailedInitialiseLeavesTheWholeShowSilent) {
+  // The card is at 220h on line 7; the user names 230h.
+  host::SessionOptions options;
+  options.keys = {
+      {"n", pc::kNsPerSecond / 10}, {"3", pc::kNsPerSecond / 5}, {"7", pc::kNsPerSecond / 2}};
+  options.wavPath = testing::TempDir() + "velmora_silent.wav";
+  Text texts;
+  Lines trace;
+  EXPECT_EQ(Headless(options, texts, &trace), 0);
+  EXPECT_EQ(trace.Matching("\"ev\":\"voice\"").size(), 3u) << "1, 2 and 3, then nothing";
+  // The sound file holds nothing but silence.
+  std::ifstream wav(options.wavPath, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(wav)), std::istreambuf_iterator<char>());
+  std::remove(options.wavPath.c_str());
+  ASSERT_GT(bytes.size(), 44u);
+  bool silent = true;
+  for (std::size_t i = 44; i < bytes.size(); ++i) silent = silent && bytes[i] == 0;
+  EXPECT_TRUE(silent);
 }

@@ -2,6 +2,10 @@
 // detection leaves behind, and the FM waits on every processor class.
 #include "startup/detection.h"
 
+#include "startup_helpers.h"
+
+using startup_test::Lines;
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -145,4 +149,40 @@ TEST(Detection, FmWaitsLastFiveAndThirtyMicrosecondsOnEveryClass) {
     EXPECT_GE(indexWait, 5 * pc::kNsPerUs);
     EXPECT_LE(indexWait, 5 * pc::kNsPerUs + pass);
   }
+}
+
+namespace {
+// Notes the base port of every access to 200h-27Fh.
+struct PortLog {
+  std::vector<int> bases;
+  void Note(std::uint16_t port) {
+    int base = port & 0x3F0;
+    if (bases.empty() || bases.back() != base) bases.push_back(base);
+  }
+  static std::uint8_t Read(void* ctx, std::uint16_t port) {
+    static_cast<PortLog*>(ctx)->Note(port);
+    return 0xFF;
+  }
+  static void Write(void* ctx, std::uint16_t port, std::uint8_t) {
+    static_cast<PortLog*>(ctx)->Note(port);
+  }
+};
+}  // namespace
+
+TEST(Detection, ScansFrom220hTo260hThen210hAndReprogramsTheTimerEachTime) {
+  pc::Machine m(NoCard());
+  pc::MachineScope scope(m);
+  PortLog log;
+  m.MapPorts(0x200, 0x27F, {&PortLog::Read, &PortLog::Write, &log});
+  Lines trace;
+  m.trace().SetSink(&trace);
+  ResetShowState();
+  EXPECT_EQ(DetectSoundBlaster(), 0);
+  EXPECT_EQ(log.bases, (std::vector<int>{0x220, 0x230, 0x240, 0x250, 0x260, 0x210}));
+  std::vector<std::string> want;
+  for (int port = 0; port < 6; ++port) {
+    want.push_back("\"ev\":\"timer\",\"mode\":3,\"divisor\":2048}");
+    want.push_back("\"ev\":\"timer\",\"mode\":3,\"divisor\":65536}");
+  }
+  EXPECT_EQ(trace.Matching("\"ev\":\"timer\""), want);
 }
