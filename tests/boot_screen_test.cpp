@@ -274,12 +274,14 @@ TEST(BootScreen, CtrlBreakEndsTheBootScreenUntilItsLastSteps) {
   ASSERT_GT(last, 1.0);
   struct Case {
     double at;
+    bool card;
     int code;
     std::size_t lines;
   };
-  for (Case c :
-       {Case{0.3, 255, 7}, Case{last + 0.8, 0, kHead.size() + kTail.size() + kFarewell.size()}}) {
+  for (Case c : {Case{0.3, false, 255, 7}, Case{2.0, true, 255, kHead.size() + 3},
+                 Case{last + 0.8, false, 0, kHead.size() + kTail.size() + kFarewell.size()}}) {
     SCOPED_TRACE(c.at);
+    config.sound.present = c.card;
     pc::Machine m(config);
     pc::MachineScope scope(m);
     StartupRun run;
@@ -290,6 +292,7 @@ TEST(BootScreen, CtrlBreakEndsTheBootScreenUntilItsLastSteps) {
     ResetShowState();
     EXPECT_EQ(m.runTime().Run(&startup_test::StartupOnly), c.code);
     EXPECT_EQ(run.trace.Texts().size(), c.lines);
+    EXPECT_EQ(run.trace.Matching("\"ev\":\"voice\"").size(), 0u);
   }
 }
 
