@@ -14,6 +14,7 @@
 #include "host/core/text_screen.h"
 #include "pc/keyboard.h"
 #include "pc/run_time.h"
+#include "pc/sound_blaster.h"
 #include "pc/vga.h"
 
 namespace host {
@@ -221,7 +222,9 @@ int ShowRun::Run(std::string* error) {
     status = kStatusInternalError;
     if (error) *error = std::string("internal error: ") + e.what();
   }
-  // The sound file holds the show's sound from power-on to the end, whatever the end was.
+  // The sound file holds the show's sound from power-on to the end, whatever the end was; the
+  // card hands over what it has played so far first.
+  if (pc::SoundBlaster* card = m.soundBlaster()) card->FlushOutput();
   wavSampler_.RunTo(m.Now());
   if (ended) {
     try {
