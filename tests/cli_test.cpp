@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -230,6 +232,25 @@ TEST(Cli, BadArgumentStartsNothing) {
   EXPECT_EQ(WEXITSTATUS(rc), 2);
   EXPECT_FALSE(std::filesystem::exists(trace));
   EXPECT_EQ(std::filesystem::file_size(dir / "out"), 0u);
+  std::filesystem::remove_all(dir);
+}
+#endif
+
+#ifdef VELMORA_EXE
+// Headless, the show's first question finds no scripted answer: one line saying what it waits
+// for, and the status for it, instead of a hang.
+TEST(Cli, HeadlessKeyWaitEndsWithOneLine) {
+  auto dir = std::filesystem::temp_directory_path() / "velmora_cli_wait_test";
+  std::filesystem::create_directories(dir);
+  std::string cmd = std::string(VELMORA_EXE) + " --headless >" + (dir / "out").string() + " 2>" +
+                    (dir / "err").string();
+  int rc = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(rc));
+  EXPECT_EQ(WEXITSTATUS(rc), host::kStatusKeyStarved);
+  std::ifstream err(dir / "err");
+  std::string all((std::istreambuf_iterator<char>(err)), {});
+  EXPECT_EQ(all.rfind("velmora: the show waits for a key", 0), 0u) << all;
+  EXPECT_EQ(all.find('\n'), all.size() - 1) << all;
   std::filesystem::remove_all(dir);
 }
 #endif
