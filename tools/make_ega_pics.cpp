@@ -24,7 +24,6 @@
 //   hline C X0 X1 Y          one row of pixels, X0..X1 inclusive (pixels, unplaced)
 //   vline C X Y0 Y1          one column of pixels (pixels, unplaced)
 //   box C X0,Y0 X1,Y1        filled rectangle in pixels, unplaced
-//   dots C STEP X0,Y0 X1,Y1  every STEP-th pixel of a rectangle in a checker (pixels, unplaced)
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -331,15 +330,11 @@ Canvas Draw(const std::string& path) {
       int x = static_cast<int>(Number(l));
       int y0 = static_cast<int>(Number(l)), y1 = static_cast<int>(Number(l));
       for (int y = y0; y <= y1; ++y) cv.Set(x, y, c);
-    } else if (cmd == "box" || cmd == "dots") {
+    } else if (cmd == "box") {
       int c = Colour(l);
-      int step = cmd == "dots" ? static_cast<int>(Number(l)) : 1;
       Pt a = OnePoint(l), b = OnePoint(l);
       for (int y = static_cast<int>(a.y); y <= static_cast<int>(b.y); ++y)
-        for (int x = static_cast<int>(a.x); x <= static_cast<int>(b.x); ++x)
-          if (step == 1 || ((x + (y % 2) * (step / 2)) % step == 0 && y % 2 == 0) ||
-              (step == 2 && (x + y) % 2 == 0))
-            cv.Set(x, y, c);
+        for (int x = static_cast<int>(a.x); x <= static_cast<int>(b.x); ++x) cv.Set(x, y, c);
     } else {
       Fail(l.where, "unknown command '" + cmd + "'");
     }
