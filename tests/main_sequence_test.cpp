@@ -15,32 +15,11 @@
 #include "pc/run_time.h"
 #include "pc/vga.h"
 #include "pc/vga_tables.h"
+#include "tests/trace_lines.h"
 
 namespace {
 
-class Lines : public pc::TraceSink {
- public:
-  void Line(std::string_view json) override { lines.emplace_back(json); }
-  std::vector<std::string> lines;
-
-  // The "line" of every text event, in order.
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> out;
-    for (const auto& l : lines) {
-      auto p = l.find("\"ev\":\"text\",\"line\":\"");
-      if (p == std::string::npos) continue;
-      p += 20;
-      out.push_back(l.substr(p, l.rfind('"') - p));
-    }
-    return out;
-  }
-  std::vector<std::string> Matching(const std::string& what) const {
-    std::vector<std::string> out;
-    for (const auto& l : lines)
-      if (l.find(what) != std::string::npos) out.push_back(l.substr(l.find("\"ev\"")));
-    return out;
-  }
-};
+using Lines = test_support::TraceLines;
 
 // Calls the probe at every retrace while the warp part's mode 13h is on.
 class WarpWatch : public pc::HostLink {

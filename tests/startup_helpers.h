@@ -13,39 +13,11 @@
 #include "pc/trace.h"
 #include "startup/boot_screen.h"
 #include "startup/identify_cpu.h"
+#include "tests/trace_lines.h"
 
 namespace startup_test {
 
-class Lines : public pc::TraceSink {
- public:
-  void Line(std::string_view json) override { lines.emplace_back(json); }
-  std::vector<std::string> lines;
-
-  // Each console line, in order.
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> out;
-    for (const auto& l : lines) {
-      auto p = l.find("\"ev\":\"text\",\"line\":\"");
-      if (p == std::string::npos) continue;
-      p += 20;
-      out.push_back(l.substr(p, l.rfind('"') - p));
-    }
-    return out;
-  }
-  // The lines holding what, from "ev" on (time and frame cut off).
-  std::vector<std::string> Matching(const std::string& what) const {
-    std::vector<std::string> out;
-    for (const auto& l : lines)
-      if (l.find(what) != std::string::npos) out.push_back(l.substr(l.find("\"ev\"")));
-    return out;
-  }
-  // Show time in seconds of the first line holding what, or -1.
-  double TimeOf(const std::string& what) const {
-    for (const auto& l : lines)
-      if (l.find(what) != std::string::npos) return std::stod(l.substr(5));
-    return -1;
-  }
-};
+using Lines = test_support::TraceLines;
 
 // The start-up units as the program runs them, then a halt.
 inline void StartupOnly() {
