@@ -330,7 +330,8 @@ namespace {
 int Headless(host::SessionOptions options, Text& texts, Lines* keep = nullptr) {
   options.headless = true;
   options.printLastScreen = false;
-  options.tracePath = testing::TempDir() + "velmora_boot_screen.jsonl";
+  options.tracePath = testing::TempDir() + "velmora_boot_screen_" +
+                      testing::UnitTest::GetInstance()->current_test_info()->name() + ".jsonl";
   std::string error;
   int status = host::RunHeadless(options, &error);
   EXPECT_TRUE(error.empty()) << error;
