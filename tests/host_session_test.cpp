@@ -180,6 +180,21 @@ TEST_F(HostSession, ScreenshotThatCannotBeWrittenStartsNothing) {
   EXPECT_FALSE(fs::exists(Path("t.jsonl")));
 }
 
+// Files are renamed into place, so a device name is refused rather than replaced.
+TEST_F(HostSession, OutputNamedLikeADeviceIsRefusedAndLeftAlone) {
+  for (bool wav : {true, false}) {
+    host::SessionOptions o;
+    o.program = &WhiteFromOneSecond;
+    if (wav) o.wavPath = "/dev/null";
+    else o.screenshots.push_back({1 * kS, "/dev/null"});
+    std::string error;
+    EXPECT_EQ(host::RunHeadless(o, &error), host::kStatusUsage);
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_FALSE(fs::exists("/dev/null.tmp"));
+  }
+}
+
 // Sample n is the level in effect at n / 44100 s; the file runs from power-on to the end.
 TEST_F(HostSession, WavSampleNIsTheLevelAtNOver44100) {
   host::SessionOptions o;

@@ -1,5 +1,7 @@
 #include "host/core/session.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -109,9 +111,27 @@ ShowRun::ShowRun(SessionOptions options) : options_(std::move(options)) {
 
 ShowRun::~ShowRun() = default;
 
+namespace {
+
+// Pictures and sound files are written beside their name and renamed into place, so the name must
+// be a regular file or nothing yet: renaming onto a device or a pipe (/dev/null, /dev/stdout)
+// would replace it.
+bool RenameTargetOk(const std::string& path, std::string* error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (error) *error = "cannot write " + path + ": not a regular file";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ShowRun::Open(std::string* error) {
+  if (!options_.wavPath.empty() && !RenameTargetOk(options_.wavPath, error)) return false;
   // Every screenshot's file must be writable before anything starts.
   for (const auto& s : options_.screenshots) {
+    if (!RenameTargetOk(s.path, error)) return false;
     std::string probe = s.path + ".tmp";
     std::FILE* f = std::fopen(probe.c_str(), "wb");
     if (!f) {
