@@ -30,10 +30,10 @@ struct Rig {
   Rig() {
     ResetShowState();
     m.vga().SetMode(0x13);
-    std::uint32_t seed = 12345;
+    std::uint32_t state = 12345;
     for (auto& b : start) {
-      seed = seed * 1103515245u + 12345u;
-      b = static_cast<std::uint8_t>(seed >> 16);
+      state = state * 1103515245u + 12345u;
+      b = static_cast<std::uint8_t>(state >> 16);
     }
     m.vga().MoveToA000(0, start.data(), start.size());
   }

@@ -78,8 +78,8 @@ class Planar : public ::testing::Test {
   std::uint8_t At(int x, int y) { return Vga().PlanarPixel(x, y, 80); }
 
   // Fills all four planes with a fixed noise pattern.
-  void Noise(unsigned seed) {
-    std::mt19937 rng(seed);
+  void Noise(unsigned start) {
+    std::mt19937 rng(start);
     for (int p = 0; p < 4; ++p)
       for (int i = 0; i < kPlaneBytes; ++i)
         Vga().MutablePlane(p)[i] = static_cast<std::uint8_t>(rng());

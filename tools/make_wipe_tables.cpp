@@ -196,21 +196,21 @@ void Check(Tables& t) {
         Fail(0, "tile 0 differs from a logo cell at rest at x " + std::to_string(x) + ", y " +
                     std::to_string(y));
     }
-  for (const auto& spec : kOrders) {
-    auto it = t.orders.find(spec.name);
+  for (const auto& expected : kOrders) {
+    auto it = t.orders.find(expected.name);
     if (it == t.orders.end()) {
-      Fail(0, std::string("missing order ") + spec.name);
+      Fail(0, std::string("missing order ") + expected.name);
       continue;
     }
     const Order& o = it->second;
     int entries = static_cast<int>(o.cells.size()) + 2 * kSkipsAtEachEnd;
-    if (entries != spec.entries)
-      Fail(o.line, std::string(spec.name) + " has " + std::to_string(entries) + " entries, not " +
-                       std::to_string(spec.entries));
+    if (entries != expected.entries)
+      Fail(o.line, std::string(expected.name) + " has " + std::to_string(entries) + " entries, not " +
+                       std::to_string(expected.entries));
     std::set<Cell> seen;
     for (const Cell& c : o.cells)
       if (!seen.insert(c).second)
-        Fail(o.line, std::string(spec.name) + " lists cell " + std::to_string(c.first) + "/" +
+        Fail(o.line, std::string(expected.name) + " lists cell " + std::to_string(c.first) + "/" +
                          std::to_string(c.second) + " twice");
     bool outside = !o.covers.empty() && o.covers[0] == '!';
     std::string name = outside ? o.covers.substr(1) : o.covers;
@@ -223,7 +223,7 @@ void Check(Tables& t) {
       for (int c = 0; c < kGridColumns; ++c) {
         bool inWord = d->second[r].size() == kGridColumns && d->second[r][c] == '#';
         if ((inWord != outside) != (seen.count({c, r}) == 1))
-          Fail(o.line, std::string(spec.name) + " and drawing " + name + " disagree at cell " +
+          Fail(o.line, std::string(expected.name) + " and drawing " + name + " disagree at cell " +
                            std::to_string(c) + "/" + std::to_string(r));
       }
   }
@@ -255,14 +255,14 @@ void Write(std::FILE* out, const Tables& t) {
     std::fprintf(out, "\n  },\n");
   }
   std::fprintf(out, "};\n");
-  for (const auto& spec : kOrders) {
-    const Order& o = t.orders.at(spec.name);
+  for (const auto& expected : kOrders) {
+    const Order& o = t.orders.at(expected.name);
     std::vector<std::uint16_t> entries(kSkipsAtEachEnd, kSkip);
     for (const Cell& c : o.cells)
       entries.push_back(static_cast<std::uint16_t>(6400 * c.second + 20 * c.first));
     entries.insert(entries.end(), kSkipsAtEachEnd, kSkip);
     // The bound is the count written here: a mismatch with the header's is a compile error.
-    std::fprintf(out, "\nconst std::uint16_t %s[%zu] = {", spec.name, entries.size());
+    std::fprintf(out, "\nconst std::uint16_t %s[%zu] = {", expected.name, entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
       std::fprintf(out, "%s0x%04X,", i % 10 ? " " : "\n  ", entries[i]);
     std::fprintf(out, "\n};\n");

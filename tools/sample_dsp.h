@@ -1,5 +1,5 @@
 // Building blocks of the sample generator: noise, band-limited oscillators, a state-variable
-// filter, envelopes. Everything is deterministic: noise comes from seeded generators, never from
+// filter, envelopes. Everything is deterministic: noise comes from fixed-start generators, never from
 // the clock.
 #pragma once
 
@@ -14,10 +14,10 @@ namespace synth {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2 * kPi;
 
-// Small, fast, seedable noise (xorshift64*), uniform in -1 .. 1.
+// Small, fast, repeatable noise (xorshift64*), uniform in -1 .. 1.
 class Noise {
  public:
-  explicit Noise(std::uint64_t seed) : s_(seed * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull) {
+  explicit Noise(std::uint64_t start) : s_(start * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull) {
     if (s_ == 0) s_ = 1;
   }
   double Next() {

@@ -341,7 +341,7 @@ inline Rendered Render(const Score& s) {
     int hitNo = 0;
     for (const Hit& h : t.hits) {
       ++hitNo;
-      Noise noise(s.seed * 1000003ull + static_cast<std::uint64_t>(trackNo) * 7919ull +
+      Noise noise(s.noiseStart * 1000003ull + static_cast<std::uint64_t>(trackNo) * 7919ull +
                   static_cast<std::uint64_t>(hitNo));
       const double gateS = h.steps * stepLen / mix.rate;
       const int at = hold ? 0 : static_cast<int>(std::lround(h.step * stepLen));

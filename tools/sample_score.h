@@ -6,7 +6,7 @@
 //   time-constant 173         rate = 1000000 / (256 - time constant)
 //   samples 38015             length of the sound in samples
 //   peak 100                  the loudest sample's distance from 128 after mixing
-//   seed 7                    noise seed of the whole sound
+//   noise 7                   where the whole sound's noise generators start
 //   fadeout 0.05              one-shots: seconds of fade to silence at the very end
 //   track <instrument> <pattern...> [key=value...]
 //   echo delay=3/16 feedback=0.35 level=0.3 damp=2500
@@ -52,7 +52,7 @@ struct Score {
   int timeConstant = 156;
   int samples = 0;
   double peak = 100;
-  std::uint64_t seed = 1;
+  std::uint64_t noiseStart = 1;
   double fadeoutS = 0.03;
   std::vector<Track> tracks;
   std::vector<std::map<std::string, std::string>> echoes;
@@ -117,8 +117,8 @@ inline Score ReadScore(const std::string& path) {
       need(2), s.samples = std::atoi(w[1].c_str());
     else if (key == "peak")
       need(2), s.peak = std::atof(w[1].c_str());
-    else if (key == "seed")
-      need(2), s.seed = std::strtoull(w[1].c_str(), nullptr, 10);
+    else if (key == "noise")
+      need(2), s.noiseStart = std::strtoull(w[1].c_str(), nullptr, 10);
     else if (key == "fadeout")
       need(2), s.fadeoutS = std::atof(w[1].c_str());
     else if (key == "echo") {
