@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "demo/velmora.h"  // ResetShowState
+
 extern std::uint8_t ColourMode;     // 1..7: bit 0 red, bit 1 green, bit 2 blue of the logo tint
 extern std::uint8_t ScrollAbort;    // the running scroller stops at its next rotation boundary
 extern std::uint8_t EscapePressed;  // Esc was pressed: skip the remaining stages
@@ -25,8 +27,6 @@ extern std::uint8_t ScrollBand[16 * 320];  // off-screen copy of the scroller ba
 extern std::uint8_t StripPattern;          // rhythm of the strip animation; 0 stops it
 extern std::uint16_t CreditsDelay;         // frames left before the credits' next step
 
-// Every global of the show back to its value at program start (for tests).
-void ResetShowState();
 
 // Writes count palette entries from first on as greys of table[entry], after a retrace wait,
 // with interrupts masked around the DAC writes. Count 0 returns at once.

@@ -8,7 +8,6 @@
 #include <exception>
 #include <fstream>
 
-#include "demo/state.h"
 #include "demo/velmora.h"
 #include "host/core/pc_keys.h"
 #include "host/core/png_file.h"
