@@ -26,6 +26,7 @@
 using startup_test::Lines;
 using startup_test::QueueKey;
 using startup_test::StartupRun;
+using startup_test::kFarewell;
 
 namespace {
 
@@ -43,20 +44,6 @@ const Text kHead = {
 };
 const Text kTail = {"", "FAT Agnus emulator installed", "Gary emulator installed",
                     "Paula emulator installed", ""};
-const Text kFarewell = {
-    "",
-    "",
-    "Morvane Velmora",
-    "Second Release, Smaller and better.",
-    "Released Sunday 15th of March 1992.",
-    "",
-    "Contact :   Morvane",
-    "            Lantern Row 17",
-    "            9999 Nowhere Harbour",
-    "            Fictonia",
-    "",
-    "",
-};
 
 Text Join(std::initializer_list<Text> parts) {
   Text out;

@@ -18,21 +18,8 @@
 namespace {
 
 using Text = std::vector<std::string>;
+using startup_test::kFarewell;
 
-const Text kFarewell = {
-    "",
-    "",
-    "Morvane Velmora",
-    "Second Release, Smaller and better.",
-    "Released Sunday 15th of March 1992.",
-    "",
-    "Contact :   Morvane",
-    "            Lantern Row 17",
-    "            9999 Nowhere Harbour",
-    "            Fictonia",
-    "",
-    "",
-};
 
 // The last n console lines.
 Text Last(const Text& all, std::size_t n) {

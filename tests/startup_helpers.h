@@ -43,6 +43,22 @@ inline void QueueKey(pc::Machine& m, pc::Ns at, char key) {
   m.keyboard().Queue(at + 50 * pc::kNsPerMs, static_cast<std::uint8_t>(code | 0x80));
 }
 
+// The farewell's lines, exactly, as the console prints them at every end past the boot screen.
+inline const std::vector<std::string> kFarewell = {
+    "",
+    "",
+    "Morvane Velmora",
+    "Second Release, Smaller and better.",
+    "Released Sunday 15th of March 1992.",
+    "",
+    "Contact :   Morvane",
+    "            Lantern Row 17",
+    "            9999 Nowhere Harbour",
+    "            Fictonia",
+    "",
+    "",
+};
+
 struct StartupRun {
   int code = -1;
   Lines trace;
