@@ -22,6 +22,7 @@
 #include "pc/rom_fonts.h"
 #include "pc/trace.h"
 #include "pc/vga.h"
+#include "tests/column_font_widths.h"
 #include "warp/column_font.h"
 #include "warp/credits_text.h"
 #include "warp/rainbow.h"
@@ -29,13 +30,7 @@
 
 namespace {
 
-// Glyph widths of codes 32..122, so that the fixture font has the carried font's proportions.
-const int kWidths[91] = {8,  2,  4,  8, 7,  9,  13, 1,  4,  4,  5, 11, 2, 11, 2,  13,  // 32..47
-                         8,  4,  8,  8, 9,  8,  9,  9,  9,  9,  2, 2,  5, 11, 5,  6,   // 48..63
-                         1,  13, 10, 9, 11, 10, 10, 11, 11, 4,  8, 11, 9, 14, 11, 11,  // 64..79
-                         10, 11, 10, 8, 10, 11, 11, 17, 10, 10, 8, 1,  1, 1,  1,  1,   // 80..95
-                         1,  9,  9,  7, 9,  8,  6,  8,  10, 4,  3, 9,  4, 14, 10, 8,   // 96..111
-                         9,  9,  8,  7, 6,  10, 9,  13, 10, 11, 8};                    // 112..122
+constexpr const int* kWidths = test_support::kColumnFontWidths;
 
 // A distinctive mask for column k of a fixture glyph (the blank keeps no ink).
 std::uint16_t FixtureMask(int code, int k) {
