@@ -44,6 +44,7 @@ long Dos::Read(int handle, void* buffer, long n) {
   Ns cost = sectors * kDiskRecordNs;
   if (h.fresh && got > 0) cost += kDiskAccessNs;
   h.fresh = false;
+  if (cost > 0) m_.host().OnDriveActivity(m_, m_.Now() + cost);
   m_.Spend(cost);
   return got;
 }

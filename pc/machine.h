@@ -50,6 +50,8 @@ class HostLink {
   // calls OnInputStarved, which must not return normally (it throws to stop the run).
   virtual bool InputMayArrive(Machine&) { return false; }
   [[noreturn]] virtual void OnInputStarved(Machine&, const std::string& waitingFor);
+  // The hard disk is busy from now until busyUntil (a window may light a drive lamp).
+  virtual void OnDriveActivity(Machine&, Ns /*busyUntil*/) {}
 };
 
 // Fixed event slots: each device owns one or more; the machine keeps the earliest due time.

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -28,6 +29,7 @@ constexpr pc::Ns kTickNs = 2 * pc::kNsPerMs;
 // Further behind than this (a stalled host, a window being dragged) the show does not race to
 // catch up: the wall clock is taken as the new reference.
 constexpr pc::Ns kMaxLagNs = 100 * pc::kNsPerMs;
+constexpr pc::Ns kDriveLampAfterglowNs = 60 * pc::kNsPerMs;
 
 // Host keys, which the show never sees: F11 and Alt+Enter switch full screen.
 bool IsFullscreenKey(const SDL_Keysym& k) {
@@ -57,6 +59,10 @@ class LiveRun : public ShowRun {
 
   bool InputMayArrive(pc::Machine&) override { return true; }
 
+  void OnDriveActivity(pc::Machine&, pc::Ns busyUntil) override {
+    driveBusyUntil_ = std::max(driveBusyUntil_, busyUntil);
+  }
+
  protected:
   void OnShowStart(pc::Machine& m) override {
     m_ = &m;
@@ -69,6 +75,8 @@ class LiveRun : public ShowRun {
     Pace(m);
     m.vga().Render(picture_);
     window_.Show(picture_);
+    // The lamp stays on a little after the last sector, so that a short read is still seen.
+    window_.SetDriveLight(m.Now() < driveBusyUntil_ + kDriveLampAfterglowNs);
   }
 
   void OnShowEnd(pc::Machine& m) override {
@@ -194,6 +202,7 @@ class LiveRun : public ShowRun {
   SoundOut sound_;
   std::unique_ptr<LevelSampler> sampler_;
   pc::Machine* m_ = nullptr;
+  pc::Ns driveBusyUntil_ = -1;
   Clock::time_point start_;
   pc::Picture picture_;
   Typematic typematic_;

@@ -96,6 +96,12 @@ void Window::Show(const pc::Picture& picture) {
   Redraw();
 }
 
+void Window::SetDriveLight(bool on) {
+  if (on == driveLight_) return;
+  driveLight_ = on;
+  Redraw();
+}
+
 void Window::Redraw() {
   if (!renderer_) return;
   int ow = 0, oh = 0;
@@ -132,6 +138,15 @@ void Window::Redraw() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   if (dst.w > 0) SDL_RenderCopy(renderer_, viaScaled ? scaled_ : native_, nullptr, &dst);
+  if (driveLight_ && dst.w > 0) {
+    int size = std::max(3, dst.h / 80);
+    SDL_Rect rim{dst.x + dst.w - 4 * size, dst.y + dst.h - 2 * size, 3 * size, size};
+    SDL_SetRenderDrawColor(renderer_, 60, 30, 0, 255);
+    SDL_RenderFillRect(renderer_, &rim);
+    SDL_Rect lamp{rim.x + 1, rim.y + 1, rim.w - 2, rim.h - 2};
+    SDL_SetRenderDrawColor(renderer_, 255, 176, 0, 255);
+    SDL_RenderFillRect(renderer_, &lamp);
+  }
   SDL_RenderPresent(renderer_);
 }
 

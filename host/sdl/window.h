@@ -24,6 +24,9 @@ class Window {
   bool Open(std::string* why);
   // Shows a new picture.
   void Show(const pc::Picture& picture);
+  // The drive lamp: a small amber light in the picture's lower right corner while the hard disk
+  // works. It belongs to the window, like a lamp on the PC's case: no screenshot shows it.
+  void SetDriveLight(bool on);
   // Draws the last picture again (after a resize or an expose).
   void Redraw();
   void ToggleFullscreen();
@@ -40,6 +43,7 @@ class Window {
   int nativeW_ = 0, nativeH_ = 0, scaledW_ = 0, scaledH_ = 0;
   double displayAspect_ = 4.0 / 3.0;
   bool havePicture_ = false;
+  bool driveLight_ = false;
   std::vector<std::uint32_t> shown_;  // the picture on screen
 };
 
