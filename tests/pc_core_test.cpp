@@ -290,6 +290,35 @@ TEST(Dos, RecordReadsChargeTheDiskAndAShortReadFails) {
   EXPECT_TRUE(g.failed);
 }
 
+namespace {
+class DriveWatch : public pc::HostLink {
+ public:
+  std::vector<std::pair<pc::Ns, pc::Ns>> busy;  // (from, until)
+  void OnDriveActivity(pc::Machine& m, pc::Ns until) override { busy.push_back({m.Now(), until}); }
+};
+}  // namespace
+
+// The host hears of every read that keeps the disk busy, for exactly the time it costs.
+TEST(Dos, ReadsTellTheHostHowLongTheDiskIsBusy) {
+  FakeFiles files;
+  files.data.assign(512 * 2, 'x');
+  pc::MachineConfig config;
+  config.files = &files;
+  pc::Machine m(config);
+  pc::MachineScope scope(m);
+  DriveWatch watch;
+  m.SetHost(&watch);
+  pc::RecordFile f;
+  pc::ResetFile(f, pc::ParamStr0(), 512);
+  char buf[512];
+  for (int i = 0; i < 3; ++i) pc::BlockRead(f, buf, 1);  // the third finds the end of the file
+  pc::CloseFile(f);
+  ASSERT_EQ(watch.busy.size(), 2u);
+  EXPECT_EQ(watch.busy[0].second - watch.busy[0].first, pc::Dos::kDiskAccessNs + pc::Dos::kDiskRecordNs);
+  EXPECT_EQ(watch.busy[1].second - watch.busy[1].first, pc::Dos::kDiskRecordNs);
+  m.SetHost(nullptr);
+}
+
 TEST(Dos, VectorsSetThroughDosAreTraced) {
   pc::Machine m;
   pc::MachineScope scope(m);
