@@ -12,8 +12,8 @@
 #include "startup/identify_cpu.h"
 #include "video/vga_io.h"
 #include "warp/fades.h"
-#include "warp/scroller.h"
 #include "warp/scroll_texts.h"
+#include "warp/scroller.h"
 
 using namespace pc;
 
@@ -32,12 +32,12 @@ void MainBody() {
   SetVideoMode(0x13);
   SetGreys(WarpPalette, 0, 255);  // entries 0-254 black; 255 keeps the mode set's value
   InstallKeyboardHandler();
-  MoveToA000(0, LogoPic, 51200);      // rows 0-159: the logo
-  MoveToA000(51200, LogoPic, 6400);   // rows 160-179: its top row of cells once more
-  FillA000(57600, 0, 6400);           // rows 180-199: black
+  MoveToA000(0, LogoPic, 51200);     // rows 0-159: the logo
+  MoveToA000(51200, LogoPic, 6400);  // rows 160-179: its top row of cells once more
+  FillA000(57600, 0, 6400);          // rows 180-199: black
   if (SoundOn) {
-    CtVoice(8);                    // stop voice output
-    CtVoice(6, 0, Samples[1]);     // start the background sample
+    CtVoice(8);                 // stop voice output
+    CtVoice(6, 0, Samples[1]);  // start the background sample
   }
   ScrollerStage("scroller1", 1);
   if (!EscapePressed) {
@@ -81,4 +81,6 @@ void VelmoraProgram() {
   MainBody();
 }
 
-std::vector<pc::ImageRegion> VelmoraImage() { return {{kSampleImage, kSampleImageSize}}; }
+std::vector<pc::ImageRegion> VelmoraImage() {
+  return {{kSampleImage, kSampleImageSize}};
+}

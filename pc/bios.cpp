@@ -1,7 +1,8 @@
 // BIOS keyboard and timer: the power-on handlers and keyboard service 16h.
+#include "pc/bios.h"
+
 #include <cstring>
 
-#include "pc/bios.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/vga.h"
@@ -32,7 +33,9 @@ constexpr char kShifted[0x59] =
 constexpr std::uint8_t kRightShift = 0x01, kLeftShift = 0x02, kCtrl = 0x04, kAlt = 0x08,
                        kScrollLock = 0x10, kNumLock = 0x20, kCapsLock = 0x40;
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 }  // namespace
 
@@ -48,7 +51,9 @@ void Bios::TimerHandler() {
   m.Out(0x20, 0x20);  // end of interrupt
 }
 
-void Bios::DefaultIrqHandler() { M().Out(0x20, 0x20); }
+void Bios::DefaultIrqHandler() {
+  M().Out(0x20, 0x20);
+}
 
 void Bios::KeyboardHandler() {
   Machine& m = M();
@@ -87,22 +92,37 @@ void Bios::OnScanCode(std::uint8_t code) {
   // Shift states. Extended 2Ah/36h are fake shifts around cursor keys: ignore them.
   std::uint8_t flag = 0;
   switch (key) {
-    case 0x2A: flag = extended ? 0 : kLeftShift; break;
-    case 0x36: flag = extended ? 0 : kRightShift; break;
-    case 0x1D: flag = kCtrl; break;
-    case 0x38: flag = kAlt; break;
-    default: break;
+    case 0x2A:
+      flag = extended ? 0 : kLeftShift;
+      break;
+    case 0x36:
+      flag = extended ? 0 : kRightShift;
+      break;
+    case 0x1D:
+      flag = kCtrl;
+      break;
+    case 0x38:
+      flag = kAlt;
+      break;
+    default:
+      break;
   }
   if (flag) {
-    if (release) shiftFlags_ &= static_cast<std::uint8_t>(~flag);
-    else shiftFlags_ |= flag;
+    if (release)
+      shiftFlags_ &= static_cast<std::uint8_t>(~flag);
+    else
+      shiftFlags_ |= flag;
     return;
   }
   if (release || (extended && (key == 0x2A || key == 0x36))) return;
 
   switch (key) {
-    case 0x3A: shiftFlags_ ^= kCapsLock; return;
-    case 0x45: if (!(shiftFlags_ & kCtrl)) shiftFlags_ ^= kNumLock; return;
+    case 0x3A:
+      shiftFlags_ ^= kCapsLock;
+      return;
+    case 0x45:
+      if (!(shiftFlags_ & kCtrl)) shiftFlags_ ^= kNumLock;
+      return;
     case 0x46:
       if ((shiftFlags_ & kCtrl) || extended) {
         // Ctrl-Break: empty the buffer, store the word 0000h, and call interrupt 1Bh.
@@ -115,16 +135,20 @@ void Bios::OnScanCode(std::uint8_t code) {
         shiftFlags_ ^= kScrollLock;
       }
       return;
-    default: break;
+    default:
+      break;
   }
 
   const bool shift = (shiftFlags_ & (kLeftShift | kRightShift)) != 0;
   std::uint16_t word = 0;
   if (key >= 0x3B && key <= 0x44) {  // F1-F10
     std::uint8_t scan = key;
-    if (shiftFlags_ & kAlt) scan = static_cast<std::uint8_t>(key + 0x2D);
-    else if (shiftFlags_ & kCtrl) scan = static_cast<std::uint8_t>(key + 0x23);
-    else if (shift) scan = static_cast<std::uint8_t>(key + 0x19);
+    if (shiftFlags_ & kAlt)
+      scan = static_cast<std::uint8_t>(key + 0x2D);
+    else if (shiftFlags_ & kCtrl)
+      scan = static_cast<std::uint8_t>(key + 0x23);
+    else if (shift)
+      scan = static_cast<std::uint8_t>(key + 0x19);
     word = static_cast<std::uint16_t>(scan << 8);
   } else if (key == 0x57 || key == 0x58) {
     return;  // F11 and F12 exist only for the enhanced keyboard services
@@ -139,10 +163,14 @@ void Bios::OnScanCode(std::uint8_t code) {
     if (shiftFlags_ & kAlt) {
       c = 0;
     } else if (shiftFlags_ & kCtrl) {
-      if (IsLetter(c)) c = static_cast<char>(c & 0x1F);
-      else if (key == 0x1C) c = '\n';
-      else if (key == 0x01) c = 0x1B;
-      else return;  // Ctrl with a key that has no control code
+      if (IsLetter(c))
+        c = static_cast<char>(c & 0x1F);
+      else if (key == 0x1C)
+        c = '\n';
+      else if (key == 0x01)
+        c = 0x1B;
+      else
+        return;  // Ctrl with a key that has no control code
     }
     word = static_cast<std::uint16_t>((key << 8) | static_cast<std::uint8_t>(c));
   } else {
@@ -172,8 +200,11 @@ void Bios::Int16(Registers& r) {
         r.flags |= Registers::kZero;
       }
       break;
-    case 0x02: r.SetAl(shiftFlags_); break;
-    default: break;
+    case 0x02:
+      r.SetAl(shiftFlags_);
+      break;
+    default:
+      break;
   }
 }
 

@@ -29,9 +29,13 @@ constexpr std::int64_t kLineNsDen = 1007;
 constexpr int kLinesPerFrame = 449;
 
 // Start of vertical retrace number n (n >= 1; retrace 0 would be power-on itself).
-constexpr Ns FrameStart(std::int64_t n) { return n * kFrameNsNum / kFrameNsDen; }
+constexpr Ns FrameStart(std::int64_t n) {
+  return n * kFrameNsNum / kFrameNsDen;
+}
 // Number of retraces that have started at or before t: the largest n with FrameStart(n) <= t.
-constexpr std::int64_t FramesAt(Ns t) { return ((t + 1) * kFrameNsDen - 1) / kFrameNsNum; }
+constexpr std::int64_t FramesAt(Ns t) {
+  return ((t + 1) * kFrameNsDen - 1) / kFrameNsNum;
+}
 
 // Time of PIT period k after a start at t0 with the given divisor (0 means 65536).
 constexpr Ns PitPeriodStart(Ns t0, std::int64_t k, std::int64_t divisor) {
@@ -41,7 +45,7 @@ constexpr Ns PitPeriodStart(Ns t0, std::int64_t k, std::int64_t divisor) {
 }
 
 // Default costs, in virtual time, of what the show does. Documented in docs/timing.md.
-constexpr Ns kPortAccessNs = 1000;  // one ISA bus I/O cycle
+constexpr Ns kPortAccessNs = 1000;   // one ISA bus I/O cycle
 constexpr Ns kServiceCallNs = 2000;  // entering and leaving a BIOS or DOS service
 
 }  // namespace pc

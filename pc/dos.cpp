@@ -18,7 +18,9 @@ void Dos::SetVector(int n, FarProc handler) {
   m_.WriteVector(n, handler);
 }
 
-const std::string& Dos::ProgramPath() const { return m_.Config().programPath; }
+const std::string& Dos::ProgramPath() const {
+  return m_.Config().programPath;
+}
 
 int Dos::OpenRead(const std::string& path) {
   m_.Spend(kServiceCallNs);

@@ -43,9 +43,13 @@ void KeyboardController::OnByte(void* ctx) {
 std::uint8_t KeyboardController::Read(void* ctx, std::uint16_t port) {
   auto* self = static_cast<KeyboardController*>(ctx);
   switch (port) {
-    case 0x60: self->full_ = false; return self->data_;
-    case 0x61: return self->portB_;
-    default: return static_cast<std::uint8_t>(0x1C | (self->full_ ? 1 : 0));
+    case 0x60:
+      self->full_ = false;
+      return self->data_;
+    case 0x61:
+      return self->portB_;
+    default:
+      return static_cast<std::uint8_t>(0x1C | (self->full_ ? 1 : 0));
   }
 }
 

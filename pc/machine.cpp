@@ -25,8 +25,12 @@ Machine& M() {
   return *gCurrent;
 }
 
-MachineScope::MachineScope(Machine& m) : previous_(gCurrent) { gCurrent = &m; }
-MachineScope::~MachineScope() { gCurrent = previous_; }
+MachineScope::MachineScope(Machine& m) : previous_(gCurrent) {
+  gCurrent = &m;
+}
+MachineScope::~MachineScope() {
+  gCurrent = previous_;
+}
 
 void HostLink::OnInputStarved(Machine&, const std::string& waitingFor) {
   throw std::runtime_error("the show waits for a key and none will come: " + waitingFor);
@@ -55,7 +59,9 @@ Machine::Machine(const MachineConfig& config) : config_(config) {
 
 Machine::~Machine() = default;
 
-void Machine::SetHost(HostLink* host) { host_ = host ? host : &defaultHost_; }
+void Machine::SetHost(HostLink* host) {
+  host_ = host ? host : &defaultHost_;
+}
 
 void Machine::SetEventHandler(EventSlot slot, void (*fn)(void*), void* ctx) {
   auto& e = events_[static_cast<int>(slot)];
@@ -117,7 +123,9 @@ void Machine::Sti() {
   DeliverInterrupts();
 }
 
-void Machine::RaiseIrq(int line) { pic_->Raise(line); }
+void Machine::RaiseIrq(int line) {
+  pic_->Raise(line);
+}
 
 void Machine::DeliverInterrupts() {
   while (if_) {
@@ -188,7 +196,8 @@ bool Machine::InImage(const void* p, std::size_t n) const {
   auto* b = static_cast<const std::uint8_t*>(p);
   for (const auto& r : image_) {
     auto* base = static_cast<const std::uint8_t*>(r.base);
-    if (b >= base && n <= r.size && b - base <= static_cast<std::ptrdiff_t>(r.size - n)) return true;
+    if (b >= base && n <= r.size && b - base <= static_cast<std::ptrdiff_t>(r.size - n))
+      return true;
   }
   return false;
 }

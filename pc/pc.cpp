@@ -7,9 +7,15 @@ namespace pc {
 void Intr(std::uint8_t n, Registers& r) {
   Machine& m = M();
   switch (n) {
-    case 0x10: m.bios().Int10(r); break;
-    case 0x16: m.bios().Int16(r); break;
-    default: m.Spend(kServiceCallNs); break;
+    case 0x10:
+      m.bios().Int10(r);
+      break;
+    case 0x16:
+      m.bios().Int16(r);
+      break;
+    default:
+      m.Spend(kServiceCallNs);
+      break;
   }
 }
 

@@ -4,7 +4,9 @@
 
 namespace pc {
 
-Pic::Pic(Machine& m) : m_(m) { m.MapPorts(0x20, 0x21, {&Pic::Read, &Pic::Write, this}); }
+Pic::Pic(Machine& m) : m_(m) {
+  m.MapPorts(0x20, 0x21, {&Pic::Read, &Pic::Write, this});
+}
 
 int Pic::Pending() const {
   std::uint8_t candidates = irr_ & static_cast<std::uint8_t>(~imr_);

@@ -14,7 +14,8 @@ Pit::Pit(Machine& m) : m_(m) {
 void Pit::OnTick(void* ctx) {
   auto* self = static_cast<Pit*>(ctx);
   ++self->tick_;
-  self->m_.Schedule(EventSlot::kTimer, PitPeriodStart(self->start_, self->tick_ + 1, self->divisor_));
+  self->m_.Schedule(EventSlot::kTimer,
+                    PitPeriodStart(self->start_, self->tick_ + 1, self->divisor_));
   self->m_.RaiseIrq(0);
 }
 
@@ -64,8 +65,12 @@ void Pit::Write(void* ctx, std::uint16_t port, std::uint8_t value) {
   }
   if (port != 0x40) return;
   switch (self->access_) {
-    case 1: self->Load(value); break;
-    case 2: self->Load(static_cast<std::uint16_t>(value << 8)); break;
+    case 1:
+      self->Load(value);
+      break;
+    case 2:
+      self->Load(static_cast<std::uint16_t>(value << 8));
+      break;
     default:
       if (!self->writeHigh_) {
         self->lowByte_ = value;

@@ -97,14 +97,19 @@ void RunTime::PutChar(char c) {
   const int columns = vga.Mode() == 0x0D || vga.Mode() == 0x13 ? 40 : 80;
   const int rows = vga.Mode() == 0x10 ? 43 : 25;
   switch (c) {
-    case '\r': column = 0; break;
+    case '\r':
+      column = 0;
+      break;
     case '\n':
       ++row;
       if (m_.trace().On()) m_.trace().Event("text").Str("line", line_).Done();
       line_.clear();
       break;
-    case '\b': if (column > 0) --column; break;
-    case 0x07: break;
+    case '\b':
+      if (column > 0) --column;
+      break;
+    case 0x07:
+      break;
     default:
       line_ += c;
       if (directVideo_ && vga.TextMode()) {
@@ -148,7 +153,9 @@ void RunTime::WriteChar(char c) {
   PutChar(c);
 }
 
-void RunTime::WriteNumber(long value) { Write(std::to_string(value)); }
+void RunTime::WriteNumber(long value) {
+  Write(std::to_string(value));
+}
 
 void RunTime::WriteLn(std::string_view text) {
   Write(text);
@@ -163,12 +170,17 @@ void RunTime::GotoXY(int x, int y) {
   m_.bios().Int10(r);
 }
 
-int RunTime::WhereX() { return m_.bios().CursorColumn() + 1; }
-int RunTime::WhereY() { return m_.bios().CursorRow() + 1; }
+int RunTime::WhereX() {
+  return m_.bios().CursorColumn() + 1;
+}
+int RunTime::WhereY() {
+  return m_.bios().CursorRow() + 1;
+}
 
 void RunTime::TextColor(std::uint8_t colour) {
   // Colours 16 and up are the blinking versions of 0-15.
-  textAttr_ = static_cast<std::uint8_t>((textAttr_ & 0x70) | (colour & 0x0F) | ((colour & 0x10) << 3));
+  textAttr_ =
+      static_cast<std::uint8_t>((textAttr_ & 0x70) | (colour & 0x0F) | ((colour & 0x10) << 3));
 }
 
 // --- Keys ---------------------------------------------------------------------------------------
@@ -200,7 +212,9 @@ char RunTime::ReadKey() {
   return static_cast<char>(r.al());
 }
 
-void RunTime::Delay(unsigned ms) { m_.Spend(static_cast<Ns>(ms) * kNsPerMs); }
+void RunTime::Delay(unsigned ms) {
+  m_.Spend(static_cast<Ns>(ms) * kNsPerMs);
+}
 
 std::uint16_t RunTime::Random(std::uint16_t n) {
   randSeed_ = randSeed_ * 1664525u + 1013904223u;
@@ -209,25 +223,63 @@ std::uint16_t RunTime::Random(std::uint16_t n) {
 
 // --- The show's view ----------------------------------------------------------------------------
 
-void Halt(int code) { M().runTime().Halt(code); }
-void RunError(int code) { M().runTime().RunError(code); }
-FarProc& ExitChain() { return M().runTime().ExitChain(); }
-void Write(std::string_view text) { M().runTime().Write(text); }
-void WriteChar(char c) { M().runTime().WriteChar(c); }
-void WriteNumber(long value) { M().runTime().WriteNumber(value); }
-void WriteLn(std::string_view text) { M().runTime().WriteLn(text); }
-void GotoXY(int x, int y) { M().runTime().GotoXY(x, y); }
-void TextColor(std::uint8_t colour) { M().runTime().TextColor(colour); }
-void SetDirectVideo(bool on) { M().runTime().SetDirectVideo(on); }
-void SetCheckBreak(bool on) { M().runTime().SetCheckBreak(on); }
-bool KeyPressed() { return M().runTime().KeyPressed(); }
-char ReadKey() { return M().runTime().ReadKey(); }
-char UpCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-void Delay(unsigned ms) { M().runTime().Delay(ms); }
-std::uint16_t Random(std::uint16_t n) { return M().runTime().Random(n); }
-FarProc GetIntVec(int n) { return M().dos().GetVector(n); }
-void SetIntVec(int n, FarProc handler) { M().dos().SetVector(n, handler); }
-std::string ParamStr0() { return M().dos().ProgramPath(); }
+void Halt(int code) {
+  M().runTime().Halt(code);
+}
+void RunError(int code) {
+  M().runTime().RunError(code);
+}
+FarProc& ExitChain() {
+  return M().runTime().ExitChain();
+}
+void Write(std::string_view text) {
+  M().runTime().Write(text);
+}
+void WriteChar(char c) {
+  M().runTime().WriteChar(c);
+}
+void WriteNumber(long value) {
+  M().runTime().WriteNumber(value);
+}
+void WriteLn(std::string_view text) {
+  M().runTime().WriteLn(text);
+}
+void GotoXY(int x, int y) {
+  M().runTime().GotoXY(x, y);
+}
+void TextColor(std::uint8_t colour) {
+  M().runTime().TextColor(colour);
+}
+void SetDirectVideo(bool on) {
+  M().runTime().SetDirectVideo(on);
+}
+void SetCheckBreak(bool on) {
+  M().runTime().SetCheckBreak(on);
+}
+bool KeyPressed() {
+  return M().runTime().KeyPressed();
+}
+char ReadKey() {
+  return M().runTime().ReadKey();
+}
+char UpCase(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+void Delay(unsigned ms) {
+  M().runTime().Delay(ms);
+}
+std::uint16_t Random(std::uint16_t n) {
+  return M().runTime().Random(n);
+}
+FarProc GetIntVec(int n) {
+  return M().dos().GetVector(n);
+}
+void SetIntVec(int n, FarProc handler) {
+  M().dos().SetVector(n, handler);
+}
+std::string ParamStr0() {
+  return M().dos().ProgramPath();
+}
 
 void ResetFile(RecordFile& f, const std::string& path, int recordSize) {
   f.recordSize = recordSize;

@@ -4,7 +4,8 @@
 
 namespace pc {
 
-TraceEvent::TraceEvent(Trace* trace, Ns t, std::int64_t frame, std::string_view ev) : trace_(trace) {
+TraceEvent::TraceEvent(Trace* trace, Ns t, std::int64_t frame, std::string_view ev)
+    : trace_(trace) {
   char head[96];
   // Seconds with nanosecond precision: exact, and still a plain JSON number.
   std::snprintf(head, sizeof head, "{\"t\":%lld.%09lld,\"frame\":%lld,\"ev\":",
@@ -39,11 +40,21 @@ void Trace::AppendJsonString(std::string& out, std::string_view s) {
   out += '"';
   for (unsigned char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20 || c >= 0x7F) {
           // Code page 437 bytes above 7Fh are kept as their code, not as UTF-8 guesses.

@@ -38,7 +38,9 @@ class Trace {
   void SetClock(const Ns* now, const std::int64_t* frame) { now_ = now, frame_ = frame; }
   // Only call when On().
   TraceEvent Event(std::string_view ev) { return TraceEvent(this, *now_, *frame_, ev); }
-  void Emit(std::string_view line) { if (sink_) sink_->Line(line); }
+  void Emit(std::string_view line) {
+    if (sink_) sink_->Line(line);
+  }
 
   static void AppendJsonString(std::string& out, std::string_view s);
 

@@ -23,10 +23,10 @@
 #include "startup/farewell.h"
 #include "startup_helpers.h"
 
+using startup_test::kFarewell;
 using startup_test::Lines;
 using startup_test::QueueKey;
 using startup_test::StartupRun;
-using startup_test::kFarewell;
 
 namespace {
 

@@ -1,4 +1,3 @@
-#include "tests/column_font_widths.h"
 #include "warp/column_font.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 
 #include "host/core/png_file.h"
 #include "pc/vga.h"
+#include "tests/column_font_widths.h"
 #include "warp/scroll_texts.h"
 
 namespace {

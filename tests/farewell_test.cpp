@@ -20,7 +20,6 @@ namespace {
 using Text = std::vector<std::string>;
 using startup_test::kFarewell;
 
-
 // The last n console lines.
 Text Last(const Text& all, std::size_t n) {
   return Text(all.end() - static_cast<std::ptrdiff_t>(std::min(n, all.size())), all.end());

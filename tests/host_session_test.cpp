@@ -185,8 +185,10 @@ TEST_F(HostSession, OutputNamedLikeADeviceIsRefusedAndLeftAlone) {
   for (bool wav : {true, false}) {
     host::SessionOptions o;
     o.program = &WhiteFromOneSecond;
-    if (wav) o.wavPath = "/dev/null";
-    else o.screenshots.push_back({1 * kS, "/dev/null"});
+    if (wav)
+      o.wavPath = "/dev/null";
+    else
+      o.screenshots.push_back({1 * kS, "/dev/null"});
     std::string error;
     EXPECT_EQ(host::RunHeadless(o, &error), host::kStatusUsage);
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;

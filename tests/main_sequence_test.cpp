@@ -38,7 +38,8 @@ struct ShowRun {
   Lines trace;
 };
 
-void RunShow(ShowRun& run, WarpWatch& watch, const std::vector<std::pair<double, std::uint8_t>>& keys = {}) {
+void RunShow(ShowRun& run, WarpWatch& watch,
+             const std::vector<std::pair<double, std::uint8_t>>& keys = {}) {
   pc::MachineConfig config;
   config.sound.present = false;  // no card: no set-up questions
   pc::Machine m(config);
@@ -62,7 +63,8 @@ TEST(MainSequence, StagesInOrderFromTextModeToTextModeAndExitZero) {
   std::vector<std::string> want;
   for (const char* s : {"boot", "intro", "scroller1", "fadein", "scroller2", "wipe", "scroller3"})
     for (const char* p : {"begin", "end"})
-      want.push_back(std::string("\"ev\":\"stage\",\"name\":\"") + s + "\",\"phase\":\"" + p + "\"}");
+      want.push_back(std::string("\"ev\":\"stage\",\"name\":\"") + s + "\",\"phase\":\"" + p +
+                     "\"}");
   EXPECT_EQ(stages, want);
   std::vector<std::string> modes = run.trace.Matching("\"ev\":\"mode\"");
   ASSERT_GE(modes.size(), 2u);

@@ -61,7 +61,7 @@ TEST(Pic, MaskPriorityAndEndOfInterrupt) {
   pc::Machine m;
   pc::MachineScope scope(m);
   pc::Pic& pic = m.pic();
-  m.Cli();  // look at the controller alone: nothing is delivered
+  m.Cli();            // look at the controller alone: nothing is delivered
   m.Out(0x21, 0xFF);  // everything masked
   pic.Raise(3);
   pic.Raise(5);
@@ -107,7 +107,7 @@ TEST_P(PitRate, DivisorGivesTheInterruptRate) {
 
 INSTANTIATE_TEST_SUITE_P(
     Timer, PitRate,
-    ::testing::Values(TimerCase{0x34, 256, 2, 1193182 / 256},     // the flash's 4661 Hz
+    ::testing::Values(TimerCase{0x34, 256, 2, 1193182 / 256},      // the flash's 4661 Hz
                       TimerCase{0x36, 0x0800, 3, 1193182 / 2048},  // the calibration's period
                       TimerCase{0x34, 0, 2, 18},                   // 0 means 65536
                       TimerCase{0x36, 1193, 3, 1000}));
@@ -125,7 +125,8 @@ TEST(Pit, ReprogrammingIsTracedAndRestartsThePeriods) {
   EXPECT_EQ(m.pit().Divisor(), 256);
   // The first tick of the new count comes one full period after it was loaded.
   pc::Ns loaded = m.Now();
-  EXPECT_EQ(m.ScheduledAt(pc::EventSlot::kTimer), loaded - pc::kPortAccessNs + 256 * pc::kNsPerSecond / pc::kPitHz);
+  EXPECT_EQ(m.ScheduledAt(pc::EventSlot::kTimer),
+            loaded - pc::kPortAccessNs + 256 * pc::kNsPerSecond / pc::kPitHz);
 }
 
 TEST(Keyboard, EveryByteRaisesLineOneAndTheBiosBuffersKeys) {
@@ -168,7 +169,8 @@ void TestProgramReadsForever() {
 TEST(RunTime, CtrlBreakAtAConsoleOperationEndsWith255) {
   pc::Machine m;
   pc::MachineScope scope(m);
-  for (int b : {0x1D, 0xE0, 0x46, 0xE0, 0xC6, 0x9D}) m.keyboard().Queue(pc::kNsPerSecond, static_cast<std::uint8_t>(b));
+  for (int b : {0x1D, 0xE0, 0x46, 0xE0, 0xC6, 0x9D})
+    m.keyboard().Queue(pc::kNsPerSecond, static_cast<std::uint8_t>(b));
   EXPECT_EQ(m.runTime().Run(&TestProgramReadsForever), 255);
   EXPECT_TRUE(m.bios().BreakFlag());
   (void)gBreakSeen;
@@ -314,7 +316,8 @@ TEST(Dos, ReadsTellTheHostHowLongTheDiskIsBusy) {
   for (int i = 0; i < 3; ++i) pc::BlockRead(f, buf, 1);  // the third finds the end of the file
   pc::CloseFile(f);
   ASSERT_EQ(watch.busy.size(), 2u);
-  EXPECT_EQ(watch.busy[0].second - watch.busy[0].first, pc::Dos::kDiskAccessNs + pc::Dos::kDiskRecordNs);
+  EXPECT_EQ(watch.busy[0].second - watch.busy[0].first,
+            pc::Dos::kDiskAccessNs + pc::Dos::kDiskRecordNs);
   EXPECT_EQ(watch.busy[1].second - watch.busy[1].first, pc::Dos::kDiskRecordNs);
   m.SetHost(nullptr);
 }

@@ -205,8 +205,8 @@ void Check(Tables& t) {
     const Order& o = it->second;
     int entries = static_cast<int>(o.cells.size()) + 2 * kSkipsAtEachEnd;
     if (entries != expected.entries)
-      Fail(o.line, std::string(expected.name) + " has " + std::to_string(entries) + " entries, not " +
-                       std::to_string(expected.entries));
+      Fail(o.line, std::string(expected.name) + " has " + std::to_string(entries) +
+                       " entries, not " + std::to_string(expected.entries));
     std::set<Cell> seen;
     for (const Cell& c : o.cells)
       if (!seen.insert(c).second)

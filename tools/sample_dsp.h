@@ -1,6 +1,6 @@
 // Building blocks of the sample generator: noise, band-limited oscillators, a state-variable
-// filter, envelopes. Everything is deterministic: noise comes from fixed-start generators, never from
-// the clock.
+// filter, envelopes. Everything is deterministic: noise comes from fixed-start generators, never
+// from the clock.
 #pragma once
 
 #include <algorithm>

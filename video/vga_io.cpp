@@ -34,10 +34,10 @@ void SetDacEntry(std::uint8_t index, std::uint8_t r, std::uint8_t g, std::uint8_
 }
 
 void SetAttributeRegister(std::uint8_t index, std::uint8_t value) {
-  Inp(0x3DA);                                              // flip-flop to the index state
-  Outp(0x3C0, index & 0x1F);                               // index, palette access
-  Outp(0x3C0, value);                                      // the register's value
-  Outp(0x3C0, static_cast<std::uint8_t>(0x20 | index));    // display on again
+  Inp(0x3DA);                                            // flip-flop to the index state
+  Outp(0x3C0, index & 0x1F);                             // index, palette access
+  Outp(0x3C0, value);                                    // the register's value
+  Outp(0x3C0, static_cast<std::uint8_t>(0x20 | index));  // display on again
 }
 
 void SetMapMask(std::uint8_t mask) {
