@@ -110,7 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TimerCase{0x34, 256, 2, 1193182 / 256},      // the flash's 4661 Hz
                       TimerCase{0x36, 0x0800, 3, 1193182 / 2048},  // the calibration's period
                       TimerCase{0x34, 0, 2, 18},                   // 0 means 65536
-                      TimerCase{0x36, 1193, 3, 1000}));
+                      TimerCase{0x36, 1193, 3, 1000}),
+    [](const ::testing::TestParamInfo<TimerCase>& info) {
+      return "Mode" + std::to_string(info.param.mode) + "Divisor" +
+             std::to_string(info.param.divisor == 0 ? 65536 : info.param.divisor);
+    });
 
 TEST(Pit, ReprogrammingIsTracedAndRestartsThePeriods) {
   pc::Machine m;
