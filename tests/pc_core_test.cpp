@@ -111,9 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TimerCase{0x36, 0x0800, 3, 1193182 / 2048},  // the calibration's period
                       TimerCase{0x34, 0, 2, 18},                   // 0 means 65536
                       TimerCase{0x36, 1193, 3, 1000}),
-    [](const ::testing::TestParamInfo<TimerCase>& info) {
-      return "Mode" + std::to_string(info.param.mode) + "Divisor" +
-             std::to_string(info.param.divisor == 0 ? 65536 : info.param.divisor);
+    [](const ::testing::TestParamInfo<TimerCase>& c) {
+      return "Mode" + std::to_string(c.param.mode) + "Divisor" +
+             std::to_string(c.param.divisor == 0 ? 65536 : c.param.divisor);
     });
 
 TEST(Pit, ReprogrammingIsTracedAndRestartsThePeriods) {
