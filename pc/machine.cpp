@@ -115,7 +115,7 @@ void Machine::Idle() {
 
 void Machine::Spin() {
   ++opSerial_;
-  Spend(spinNs_);
+  AdvanceTo(now_ + spinNs_);
 }
 
 void Machine::Sti() {
@@ -155,7 +155,7 @@ std::uint8_t Machine::In(std::uint16_t port) {
   // The device sees the bus cycle at its start; the cycle's time is spent afterwards.
   std::uint8_t value = h.read ? h.read(h.ctx, port) : 0xFF;
   if (port != 0x3DA) ++opSerial_;
-  Spend(kPortAccessNs);
+  AdvanceTo(now_ + kPortAccessNs);
   return value;
 }
 
@@ -163,7 +163,7 @@ void Machine::Out(std::uint16_t port, std::uint8_t value) {
   const PortHandler& h = ports_[port & 0x3FF];
   ++opSerial_;
   if (h.write) h.write(h.ctx, port, value);
-  Spend(kPortAccessNs);
+  AdvanceTo(now_ + kPortAccessNs);
   // An end of interrupt or an unmasking may let a waiting request through.
   if (if_ && (port == 0x20 || port == 0x21)) DeliverInterrupts();
 }
@@ -175,7 +175,7 @@ void Machine::OutW(std::uint16_t port, std::uint16_t value) {
   std::uint16_t next = static_cast<std::uint16_t>(port + 1);
   const PortHandler& hi = ports_[next & 0x3FF];
   if (hi.write) hi.write(hi.ctx, next, static_cast<std::uint8_t>(value >> 8));
-  Spend(kPortAccessNs);
+  AdvanceTo(now_ + kPortAccessNs);
 }
 
 void Machine::MapPorts(std::uint16_t first, std::uint16_t last, PortHandler handler) {

@@ -87,7 +87,12 @@ class Machine {
   // Vertical retraces since power-on.
   std::int64_t Frame() const { return frame_; }
   // Let cost nanoseconds pass, running the events that fall due meanwhile.
-  void Spend(Ns cost) { AdvanceTo(now_ + cost); }
+  // Counts as an operation of the show: a poll loop that also spends time between its polls is
+  // no tight poll (see OpSerial).
+  void Spend(Ns cost) {
+    ++opSerial_;
+    AdvanceTo(now_ + cost);
+  }
   void AdvanceTo(Ns target);
   // Let time run to the next event (the processor idles until something happens).
   void Idle();

@@ -104,10 +104,17 @@ std::uint8_t Vga::ReadStatus() {
   Ns t = m_.Now();
   if (t >= frame_.end) frame_ = TimesOfFrame(FramesAt(t));
   std::uint8_t s = frame_.StatusAt(t);
-  // A busy loop that did nothing but poll this port since its last poll, and went on polling
-  // after reading this same value, would go on reading it at every poll until the next change or
-  // the next event: skip those polls whole. The loop ends at the same time with the same value.
-  if (fastPolls_ && m_.OpSerial() == lastStatusSerial_ && s == lastStatus_) {
+  // Three polls in a row that read the same value with nothing else done between them are a busy
+  // loop that does nothing but poll and goes on while it reads that value (two could be the last
+  // poll of one loop and the first of the next, whose body may do more). Such a loop would read
+  // the value at every poll until the next change or the next event: skip those polls whole. The
+  // loop ends at the same time with the same value.
+  if (m_.OpSerial() == lastStatusSerial_ && s == lastStatus_) {
+    ++samePolls_;
+  } else {
+    samePolls_ = 0;
+  }
+  if (fastPolls_ && samePolls_ >= 2) {
     constexpr Ns c = kPortAccessNs;
     // Polls at t, t + c, ... read s until the change; the first at or after it reads anew.
     std::int64_t k = (frame_.NextChange(t) - t + c - 1) / c;
@@ -119,6 +126,7 @@ std::uint8_t Vga::ReadStatus() {
       m_.AdvanceTo(t);
       if (t >= frame_.end) frame_ = TimesOfFrame(FramesAt(t));
       s = frame_.StatusAt(t);
+      if (s != lastStatus_) samePolls_ = 0;  // a new value: the loop may end on it
     }
   }
   lastStatus_ = s;

@@ -173,6 +173,7 @@ class Vga {
   FrameTimes frame_;  // of the frame the last status read fell in; end 0 before the first
   std::uint64_t lastStatusSerial_ = ~0ull;
   std::uint8_t lastStatus_ = 0;
+  int samePolls_ = 0;  // polls in a row that read lastStatus_ with nothing else done between
 };
 
 }  // namespace pc

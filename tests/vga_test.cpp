@@ -361,6 +361,34 @@ std::vector<pc::Ns> WaitTimes(bool fast, int mode) {
 
 }  // namespace
 
+// A poll loop that also lets time pass between its polls (a delay, a busy pass) is no tight
+// poll: it must not be skipped ahead as one.
+TEST(VgaStatus, PollsWithTimeSpentBetweenThemAreNotSkipped) {
+  std::vector<pc::Ns> ends[2];
+  for (bool fast : {false, true}) {
+    pc::MachineConfig config;
+    config.fastStatusPolls = fast;
+    pc::Machine m(config);
+    pc::MachineScope scope(m);
+    m.vga().SetMode(0x13);
+    for (int f = 0; f < 10; ++f) {
+      while (!(m.In(0x3DA) & 0x08)) m.Spend(700 * pc::kNsPerUs);
+      ends[fast].push_back(m.Now());
+      while (m.In(0x3DA) & 0x08) m.Spin();
+      // A tight wait for the end of a retrace, then a wait that spends time between its polls.
+      while (!(m.In(0x3DA) & 0x08)) {
+      }
+      while (m.In(0x3DA) & 0x08) {
+      }
+      while (!(m.In(0x3DA) & 0x08)) m.Spend(700 * pc::kNsPerUs);
+      ends[fast].push_back(m.Now());
+      while (m.In(0x3DA) & 0x08) {
+      }
+    }
+  }
+  EXPECT_EQ(ends[1], ends[0]);
+}
+
 TEST(VgaStatus, FastForwardedPollsEndAtTheSameTimeAsEveryPoll) {
   for (int mode : {0x03, 0x10, 0x13}) {
     gHandlerRuns = 0;
