@@ -9,12 +9,12 @@
 
 #include "host/core/png_file.h"
 #include "pc/vga.h"
-#include "tests/column_font_widths.h"
+#include "assets/column_font_widths.h"
 #include "warp/scroll_texts.h"
 
 namespace {
 
-constexpr const int* kWidths = test_support::kColumnFontWidths;
+constexpr const int* kWidths = column_font::kWidths;
 
 bool Ink(const std::uint8_t* record, int column, int row) {
   return (GlyphMask(record, column) >> (15 - row)) & 1;

@@ -22,7 +22,7 @@
 #include "pc/rom_fonts.h"
 #include "pc/trace.h"
 #include "pc/vga.h"
-#include "tests/column_font_widths.h"
+#include "assets/column_font_widths.h"
 #include "warp/column_font.h"
 #include "warp/credits_text.h"
 #include "warp/rainbow.h"
@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr const int* kWidths = test_support::kColumnFontWidths;
+constexpr const int* kWidths = column_font::kWidths;
 
 // A distinctive mask for column k of a fixture glyph (the blank keeps no ink).
 std::uint16_t FixtureMask(int code, int k) {

@@ -18,10 +18,12 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "assets/column_font_widths.h"
 #include "tools/carried_source.h"
 
 namespace {
@@ -33,13 +35,8 @@ constexpr int kRows = 16;
 constexpr int kBlockBytes = 1784;
 
 // The fixed width of every glyph, codes 32 to 122.
-constexpr int kWidth[kGlyphs] = {
-    8,  2,  4,  8, 7,  9,  13, 1,  4,  4,  5, 11, 2, 11, 2,  13,  // 32..47
-    8,  4,  8,  8, 9,  8,  9,  9,  9,  9,  2, 2,  5, 11, 5,  6,   // 48..63
-    1,  13, 10, 9, 11, 10, 10, 11, 11, 4,  8, 11, 9, 14, 11, 11,  // 64..79
-    10, 11, 10, 8, 10, 11, 11, 17, 10, 10, 8, 1,  1, 1,  1,  1,   // 80..95
-    1,  9,  9,  7, 9,  8,  6,  8,  10, 4,  3, 9,  4, 14, 10, 8,   // 96..111
-    9,  9,  8,  7, 6,  10, 9,  13, 10, 11, 8};                    // 112..122
+constexpr const int* kWidth = column_font::kWidths;
+static_assert(std::size(column_font::kWidths) == kGlyphs);
 
 struct Glyph {
   int Line = 0;  // source line of the header
