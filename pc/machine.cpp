@@ -137,14 +137,12 @@ void Machine::DeliverInterrupts() {
     ++interruptsTaken_;
     // The processor pushes the flags, clears the interrupt flag and calls the handler; IRET pops
     // the flags, so the flag is set again afterwards whatever the handler did with it.
+    // The flag comes back even when the handler ends the program, so the exit chain runs with
+    // interrupts on, as after any IRET.
     if_ = false;
-    ++interruptDepth_;
     struct Restore {
       Machine* m;
-      ~Restore() {
-        --m->interruptDepth_;
-        m->if_ = true;
-      }
+      ~Restore() { m->if_ = true; }
     } restore{this};
     if (handler) handler();
   }
@@ -180,10 +178,6 @@ void Machine::OutW(std::uint16_t port, std::uint16_t value) {
 
 void Machine::MapPorts(std::uint16_t first, std::uint16_t last, PortHandler handler) {
   for (int p = first; p <= last; ++p) ports_[p & 0x3FF] = handler;
-}
-
-void Machine::UnmapPorts(std::uint16_t first, std::uint16_t last) {
-  for (int p = first; p <= last; ++p) ports_[p & 0x3FF] = PortHandler{};
 }
 
 void Machine::WriteVector(int n, FarProc handler) {

@@ -114,7 +114,6 @@ class Machine {
   // A 16-bit OUT: low byte to port, high byte to port + 1 (one bus access of two bytes).
   void OutW(std::uint16_t port, std::uint16_t value);
   void MapPorts(std::uint16_t first, std::uint16_t last, PortHandler handler);
-  void UnmapPorts(std::uint16_t first, std::uint16_t last);
   // Counts every machine operation except polls of one port; lets a device tell that the show is
   // in a tight poll loop (see Vga's status read).
   std::uint64_t OpSerial() const { return opSerial_; }
@@ -170,7 +169,6 @@ class Machine {
   Ns nextEvent_ = kNever;
   Ns spinNs_ = 300;
   bool if_ = true;
-  int interruptDepth_ = 0;
   std::uint64_t interruptsTaken_ = 0;
   std::uint64_t opSerial_ = 0;
 
