@@ -38,7 +38,6 @@ class Bios {
   bool KeyWaiting() const { return head_ != tail_; }
   std::uint16_t PeekKey() const { return buffer_[head_]; }
   std::uint16_t TakeKey();
-  std::uint8_t ShiftFlags() const { return shiftFlags_; }
   bool BreakFlag() const { return breakFlag_; }
   // Ticks of the time-of-day count (18.2 a second while the BIOS timer handler is installed).
   std::uint32_t TickCount() const { return tickCount_; }

@@ -25,8 +25,6 @@ class Pit {
   // The divisor in effect, 1..65536.
   std::int64_t Divisor() const { return divisor_; }
   double RateHz() const { return static_cast<double>(kPitHz) / static_cast<double>(divisor_); }
-  // Ticks raised since the current count was loaded.
-  std::int64_t TicksSinceLoad() const { return tick_; }
 
  private:
   static std::uint8_t Read(void* ctx, std::uint16_t port);

@@ -170,13 +170,6 @@ void RunTime::GotoXY(int x, int y) {
   m_.bios().Int10(r);
 }
 
-int RunTime::WhereX() {
-  return m_.bios().CursorColumn() + 1;
-}
-int RunTime::WhereY() {
-  return m_.bios().CursorRow() + 1;
-}
-
 void RunTime::TextColor(std::uint8_t colour) {
   // Colours 16 and up are the blinking versions of 0-15.
   textAttr_ =

@@ -37,8 +37,6 @@ class RunTime {
   void WriteNumber(long value);
   void WriteLn(std::string_view text = {});
   void GotoXY(int x, int y);  // 1-based, as the console counts
-  int WhereX();
-  int WhereY();
   void TextColor(std::uint8_t colour);
   std::uint8_t TextAttr() const { return textAttr_; }
   void SetDirectVideo(bool on) { directVideo_ = on; }
@@ -50,9 +48,6 @@ class RunTime {
   bool CheckBreak() const { return checkBreak_; }
   // Uniform in 0 .. n-1 (0 when n is 0); the generator is never seeded.
   std::uint16_t Random(std::uint16_t n);
-
-  // The console's current, unfinished line (what a key wait is waiting after).
-  const std::string& PendingLine() const { return line_; }
 
  private:
   std::string CommandName() const;

@@ -96,15 +96,12 @@ class Vga {
   std::uint8_t AttributeRegister(int index) const { return attr_[index]; }
   std::uint8_t GraphicsRegister(int index) const { return gc_[index]; }
   std::uint8_t SequencerRegister(int index) const { return seq_[index]; }
-  std::uint8_t CrtcRegister(int index) const { return crtc_[index]; }
-  std::uint8_t PelMask() const { return pelMask_; }
   std::uint16_t CursorOffset() const;  // character cell index of the text cursor
   bool AttributeFlipFlopAtData() const { return attrData_; }
   // The picture is shown: attribute address bit 5 set and the sequencer's screen-off bit clear.
   bool DisplayOn() const { return (attrIndex_ & 0x20) && !(seq_[1] & 0x20); }
   // Input Status 1 as a read at virtual time t would find it (without the flip-flop reset).
   std::uint8_t StatusAt(Ns t) const;
-  bool InRetrace(Ns t) const { return (StatusAt(t) & 0x08) != 0; }
   // The first time after t at which Input Status 1 reads differently.
   Ns NextStatusChange(Ns t) const;
   // The colour a DAC entry shows (after the pixel mask), and the one palette register c leads to.
