@@ -1,0 +1,195 @@
+#include "host/core/sharp_scale.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace host {
+namespace {
+
+// Width over height of the picture as the monitor shows it.
+double DisplayAspect(const pc::Picture& src) {
+  return src.width * src.pixelAspect / src.height;
+}
+
+Box FittedBox(double aspect, int dstW, int dstH) {
+  int w = dstW, h = static_cast<int>(std::lround(dstW / aspect));
+  if (h > dstH) {
+    h = dstH;
+    w = static_cast<int>(std::lround(dstH * aspect));
+  }
+  w = std::clamp(w, 1, dstW);
+  h = std::clamp(h, 1, dstH);
+  return Box{(dstW - w) / 2, (dstH - h) / 2, w, h};
+}
+
+// a and b weighted by wa and wb out of 256, all three channels at once: red and blue sit 16 bits
+// apart, so their products cannot run into each other.
+inline std::uint32_t Blend2(std::uint32_t a, std::uint32_t wa, std::uint32_t b, std::uint32_t wb) {
+  std::uint32_t rb = ((a & 0xFF00FFu) * wa + (b & 0xFF00FFu) * wb + 0x800080u) >> 8;
+  std::uint32_t g = ((a & 0x00FF00u) * wa + (b & 0x00FF00u) * wb + 0x008000u) >> 8;
+  return (rb & 0xFF00FFu) | (g & 0x00FF00u);
+}
+
+}  // namespace
+
+Box ShownBox(const pc::Picture& src, int dstW, int dstH, bool integerOnly) {
+  if (src.width <= 0 || src.height <= 0 || dstW <= 0 || dstH <= 0) return Box{};
+  double aspect = DisplayAspect(src);
+  if (integerOnly) {
+    for (int ky = dstH / src.height; ky >= 1; --ky) {
+      // The whole horizontal multiples either side of the one that keeps the shape.
+      double ideal = ky * src.height * aspect / src.width;
+      int best = 0;
+      double bestError = 0;
+      for (int kx : {static_cast<int>(std::floor(ideal)), static_cast<int>(std::ceil(ideal))}) {
+        if (kx < 1 || kx * src.width > dstW) continue;
+        double error =
+            std::abs(std::log(kx * src.width / (static_cast<double>(ky) * src.height) / aspect));
+        if (best == 0 || error < bestError) best = kx, bestError = error;
+      }
+      if (best > 0) {
+        int w = best * src.width, h = ky * src.height;
+        return Box{(dstW - w) / 2, (dstH - h) / 2, w, h};
+      }
+    }
+  }
+  return FittedBox(aspect, dstW, dstH);
+}
+
+SharpScaler::Axis SharpScaler::MakeAxis(int sourceLength, int boxLength, bool integerOnly) {
+  Axis axis;
+  axis.first.resize(boxLength);
+  axis.count.resize(boxLength);
+  if (integerOnly) {
+    int k = boxLength / sourceLength;
+    for (int o = 0; o < boxLength; ++o) {
+      axis.first[o] = o, axis.count[o] = 1;
+      axis.source.push_back(std::min(o / k, sourceLength - 1));
+      axis.weight.push_back(kOne);
+    }
+    return axis;
+  }
+  // Repeat each source pixel k times, k the smallest whole number that reaches the box, then
+  // average the repeated line down to the box. Lengths are counted in 1/boxLength of a repeated
+  // pixel, so that every bound is a whole number: output o covers [o * wide, (o + 1) * wide)
+  // and source i covers [i * k * boxLength, (i + 1) * k * boxLength).
+  const std::int64_t k = std::max<std::int64_t>(1, (boxLength + sourceLength - 1) / sourceLength);
+  const std::int64_t wide = k * sourceLength;
+  const std::int64_t cell = k * boxLength;
+  for (int o = 0; o < boxLength; ++o) {
+    const std::int64_t start = o * wide, end = start + wide;
+    axis.first[o] = static_cast<int>(axis.source.size());
+    // Weights from the rounded running total, so that they add up to kOne exactly.
+    auto Share = [&](std::int64_t at) {
+      return static_cast<std::uint32_t>(((at - start) * kOne + wide / 2) / wide);
+    };
+    for (std::int64_t i = start / cell; i * cell < end; ++i) {
+      std::int64_t from = std::max(start, i * cell), to = std::min(end, (i + 1) * cell);
+      std::uint32_t w = Share(to) - Share(from);
+      if (w == 0) continue;
+      axis.source.push_back(static_cast<int>(std::min<std::int64_t>(i, sourceLength - 1)));
+      axis.weight.push_back(w);
+    }
+    axis.count[o] = static_cast<int>(axis.source.size()) - axis.first[o];
+  }
+  return axis;
+}
+
+void SharpScaler::Prepare(const pc::Picture& src, int dstW, int dstH, bool integerOnly) {
+  double aspect = DisplayAspect(src);
+  if (src.width == srcW_ && src.height == srcH_ && dstW == dstW_ && dstH == dstH_ &&
+      aspect == aspect_ && integerOnly == integerOnly_)
+    return;
+  srcW_ = src.width, srcH_ = src.height, dstW_ = dstW, dstH_ = dstH;
+  aspect_ = aspect, integerOnly_ = integerOnly;
+  box_ = ShownBox(src, dstW, dstH, integerOnly);
+  // A box that is not a whole multiple (integerOnly fell back) is averaged as usual.
+  bool whole = integerOnly && box_.w % src.width == 0 && box_.h % src.height == 0;
+  columns_ = MakeAxis(src.width, box_.w, whole);
+  rows_ = MakeAxis(src.height, box_.h, whole);
+  wide_.assign(static_cast<std::size_t>(src.height) * box_.w, 0);
+}
+
+void SharpScaler::Scale(const pc::Picture& src, std::uint32_t* dst, int dstW, int dstH,
+                        std::ptrdiff_t dstPitchPixels, bool integerOnly) {
+  if (dstW <= 0 || dstH <= 0) return;
+  auto Row = [&](int y) { return dst + y * dstPitchPixels; };
+  if (src.width <= 0 || src.height <= 0 ||
+      src.rgb.size() < static_cast<std::size_t>(src.width) * src.height) {
+    for (int y = 0; y < dstH; ++y) std::fill_n(Row(y), dstW, 0u);
+    return;
+  }
+  Prepare(src, dstW, dstH, integerOnly);
+  const Box b = box_;
+
+  // Across: every source row to the box's width.
+  for (int y = 0; y < src.height; ++y) {
+    const std::uint32_t* in = src.rgb.data() + static_cast<std::size_t>(y) * src.width;
+    std::uint32_t* out = wide_.data() + static_cast<std::size_t>(y) * b.w;
+    for (int x = 0; x < b.w; ++x) {
+      int t = columns_.first[x], n = columns_.count[x];
+      if (n == 1) {
+        out[x] = in[columns_.source[t]];
+      } else if (n == 2) {
+        out[x] = Blend2(in[columns_.source[t]], columns_.weight[t], in[columns_.source[t + 1]],
+                        columns_.weight[t + 1]);
+      } else {
+        std::uint32_t rb = 0x800080u, g = 0x008000u;
+        for (int i = t; i < t + n; ++i) {
+          std::uint32_t p = in[columns_.source[i]];
+          rb += (p & 0xFF00FFu) * columns_.weight[i];
+          g += (p & 0x00FF00u) * columns_.weight[i];
+        }
+        out[x] = ((rb >> 8) & 0xFF00FFu) | ((g >> 8) & 0x00FF00u);
+      }
+    }
+  }
+
+  // Black bars.
+  for (int y = 0; y < b.y; ++y) std::fill_n(Row(y), dstW, 0u);
+  for (int y = b.y + b.h; y < dstH; ++y) std::fill_n(Row(y), dstW, 0u);
+  for (int y = b.y; y < b.y + b.h; ++y) {
+    std::fill_n(Row(y), b.x, 0u);
+    std::fill_n(Row(y) + b.x + b.w, dstW - b.x - b.w, 0u);
+  }
+
+  // Down: each output row from the wide rows it covers; a row like the one above is copied.
+  const std::size_t rowBytes = static_cast<std::size_t>(b.w) * sizeof(std::uint32_t);
+  for (int o = 0; o < b.h; ++o) {
+    std::uint32_t* out = Row(b.y + o) + b.x;
+    int t = rows_.first[o], n = rows_.count[o];
+    auto Wide = [&](int tap) {
+      return wide_.data() + static_cast<std::size_t>(rows_.source[tap]) * b.w;
+    };
+    if (n == 1) {
+      std::memcpy(out, Wide(t), rowBytes);
+      continue;
+    }
+    if (o > 0 && rows_.count[o - 1] == n &&
+        std::equal(rows_.source.begin() + t, rows_.source.begin() + t + n,
+                   rows_.source.begin() + rows_.first[o - 1]) &&
+        std::equal(rows_.weight.begin() + t, rows_.weight.begin() + t + n,
+                   rows_.weight.begin() + rows_.first[o - 1])) {
+      std::memcpy(out, Row(b.y + o - 1) + b.x, rowBytes);
+      continue;
+    }
+    if (n == 2) {
+      const std::uint32_t *a = Wide(t), *c = Wide(t + 1);
+      std::uint32_t wa = rows_.weight[t], wc = rows_.weight[t + 1];
+      for (int x = 0; x < b.w; ++x) out[x] = Blend2(a[x], wa, c[x], wc);
+      continue;
+    }
+    for (int x = 0; x < b.w; ++x) {
+      std::uint32_t rb = 0x800080u, g = 0x008000u;
+      for (int i = t; i < t + n; ++i) {
+        std::uint32_t p = Wide(i)[x];
+        rb += (p & 0xFF00FFu) * rows_.weight[i];
+        g += (p & 0x00FF00u) * rows_.weight[i];
+      }
+      out[x] = ((rb >> 8) & 0xFF00FFu) | ((g >> 8) & 0x00FF00u);
+    }
+  }
+}
+
+}  // namespace host
