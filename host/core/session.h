@@ -34,8 +34,25 @@ struct ScreenshotRequest {
   std::string path;
 };
 
+// How the window shows and plays the show; the headless run ignores these. Filled from the
+// command line and the configuration file; x, y, width and height are the window's last place
+// and size from the configuration file (-1 / 0: let the window system choose).
+enum class SoundFilter { kNone, kLowPass };
+
+struct WindowOptions {
+  bool fullscreen = false;
+  int volume = 100;  // 0-100 percent
+  bool integerScale = false;
+  SoundFilter soundFilter = SoundFilter::kNone;
+  pc::Ns startAt = 0;        // show time the window starts at, replayed silently before it
+  std::string startAtStage;  // the stage name given to --start-at, empty for seconds
+  int x = -1, y = -1, width = 0, height = 0;
+  std::string configPath;  // the configuration file the window's place is written back to
+};
+
 struct SessionOptions {
   bool headless = false;
+  WindowOptions window;
   std::vector<KeyScript> keys;
   std::vector<ScreenshotRequest> screenshots;
   std::string tracePath;
