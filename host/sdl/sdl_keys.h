@@ -1,6 +1,5 @@
-// Host keys to PC keys. Letters and digits follow the symbol on the user's key (its SDL keycode,
-// so a German or French layout types what its caps say); every other key keeps its position on a
-// US PC keyboard (its SDL scancode).
+// Host keys to PC keys, through the mapping that every host shares (host/core/usb_keys.h): the
+// symbol on a letter or digit key is its SDL keycode, the position of a key its SDL scancode.
 #pragma once
 
 #include <SDL.h>
