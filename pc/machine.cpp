@@ -82,6 +82,7 @@ void Machine::RecomputeNext() {
 
 void Machine::OnRetrace(void* ctx) {
   auto* self = static_cast<Machine*>(ctx);
+  self->vga_->OnRetraceStart();
   ++self->frame_;
   self->Schedule(EventSlot::kRetrace, FrameStart(self->frame_ + 1));
   self->host_->OnFrame(*self);

@@ -56,7 +56,7 @@ void Vga::SetMode(std::uint8_t mode, bool clearMemory) {
   dacWriteComponent_ = dacReadComponent_ = 0;
   firstVisibleLine_ = mode_ == 0x10 ? 62 : 37;
   visibleLines_ = mode_ == 0x10 ? 350 : 400;
-  frame_ = FrameTimes{};  // the visible window moved: recompute at the next status read
+  statusFrame_ = FrameTimes{};  // the visible window moved: recompute at the next status read
   if (clearMemory) {
     for (auto& p : planes_) p.fill(0);
     if (TextMode()) {  // blanks in light grey on black
@@ -102,8 +102,8 @@ Ns Vga::NextStatusChange(Ns t) const {
 std::uint8_t Vga::ReadStatus() {
   attrData_ = false;
   Ns t = m_.Now();
-  if (t >= frame_.end) frame_ = TimesOfFrame(FramesAt(t));
-  std::uint8_t s = frame_.StatusAt(t);
+  if (t >= statusFrame_.end) statusFrame_ = TimesOfFrame(FramesAt(t));
+  std::uint8_t s = statusFrame_.StatusAt(t);
   // Three polls in a row that read the same value with nothing else done between them are a busy
   // loop that does nothing but poll and goes on while it reads that value (two could be the last
   // poll of one loop and the first of the next, whose body may do more). Such a loop would read
@@ -117,15 +117,15 @@ std::uint8_t Vga::ReadStatus() {
   if (fastPolls_ && samePolls_ >= 2) {
     constexpr Ns c = kPortAccessNs;
     // Polls at t, t + c, ... read s until the change; the first at or after it reads anew.
-    std::int64_t k = (frame_.NextChange(t) - t + c - 1) / c;
+    std::int64_t k = (statusFrame_.NextChange(t) - t + c - 1) / c;
     // No poll may pass an event: it would run, and perhaps an interrupt, between two polls.
     const Ns next = m_.NextEventTime();
     if (next != kNever) k = std::min<std::int64_t>(k, (next - t - 1) / c);
     if (k > 0) {
       t += k * c;
       m_.AdvanceTo(t);
-      if (t >= frame_.end) frame_ = TimesOfFrame(FramesAt(t));
-      s = frame_.StatusAt(t);
+      if (t >= statusFrame_.end) statusFrame_ = TimesOfFrame(FramesAt(t));
+      s = statusFrame_.StatusAt(t);
       if (s != lastStatus_) samePolls_ = 0;  // a new value: the loop may end on it
     }
   }

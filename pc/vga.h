@@ -34,8 +34,9 @@
 // A frame starts with the vertical retrace pulse (2 lines); the picture begins 37 lines later in
 // the 400-line modes (62 in the 350-line mode 10h) and lasts 400 (350) lines.
 //
-// At the start of each vertical retrace the machine hands the host a whole picture; Render()
-// makes it from the memory and palettes as they stand.
+// At the start of each vertical retrace the VGA completes the picture of the frame just scanned
+// and hands it over (Frame()); Render() makes a picture from the memory and palettes as they
+// stand now.
 #pragma once
 
 #include <array>
@@ -108,8 +109,18 @@ class Vga {
   std::uint32_t DacRgb(int entry) const;
   std::uint32_t PaletteRgb(int colour) const;
 
-  // The picture at the mode's native size: 320x200, 640x200, 640x350, 720x400 (text).
+  // The picture at the mode's native size: 320x200, 640x200, 640x350, 720x400 (text), from the
+  // registers and memory as they stand now.
   void Render(Picture& out) const;
+  // The last complete frame, handed over at the start of the latest vertical retrace: what the
+  // screen showed from one retrace to the next. Empty (0x0) until the first one is complete.
+  const Picture& Frame() const { return frame_; }
+  // Whether frames are composed at all (on at power-on). A host that looks at no frame for a
+  // while turns it off and saves the work; Frame() then keeps the last complete one.
+  void ComposeFrames(bool on) { composing_ = on; }
+  bool ComposingFrames() const { return composing_; }
+  // Called by the machine at the start of every vertical retrace, before the host's OnFrame.
+  void OnRetraceStart();
   // Text mode 03h: 80x25 cells of 9x16 pixels (720x400), blinking and cursor by frame count.
   void RenderText(Picture& out, std::int64_t frame) const;
 
@@ -167,10 +178,13 @@ class Vga {
   int firstVisibleLine_ = 37, visibleLines_ = 400;
   // Input Status 1 polls (see MachineConfig::fastStatusPolls).
   bool fastPolls_ = true;
-  FrameTimes frame_;  // of the frame the last status read fell in; end 0 before the first
+  FrameTimes statusFrame_;  // of the frame the last status read fell in; end 0 before the first
   std::uint64_t lastStatusSerial_ = ~0ull;
   std::uint8_t lastStatus_ = 0;
   int samePolls_ = 0;  // polls in a row that read lastStatus_ with nothing else done between
+  // Frame handover.
+  bool composing_ = true;
+  Picture frame_;
 };
 
 }  // namespace pc

@@ -61,6 +61,10 @@ void Vga::Render(Picture& out) const {
   }
 }
 
+void Vga::OnRetraceStart() {
+  if (composing_) Render(frame_);
+}
+
 void Vga::RenderChain4(Picture& out) const {
   out.width = 320, out.height = 200, out.pixelAspect = 1.0 / 1.2;
   out.rgb.resize(320 * 200);

@@ -117,21 +117,29 @@ void ShowRun::CheckStop() {
 void ShowRun::OnFrame(pc::Machine& m) {
   CheckStop();
   // The picture handed over at retrace n is on screen until retrace n + 1.
-  TakeScreenshots(m, pc::FrameStart(m.Frame() + 1));
+  TakeScreenshots(pc::FrameStart(m.Frame() + 1), m.vga().Frame());
+  m.vga().ComposeFrames(WantsFrames(m.Frame()));
   OnRetrace(m);
+}
+
+// The frame being scanned after retrace n is handed over at retrace n + 1 and shown until
+// n + 2. The window shows every frame; a headless run needs only those its screenshots take.
+bool ShowRun::WantsFrames(std::int64_t frame) const {
+  if (!options_.headless) return true;
+  const pc::Ns shownUntil = pc::FrameStart(frame + 2);
+  for (std::size_t i = 0; i < options_.screenshots.size(); ++i)
+    if (!shotDone_[i] && options_.screenshots[i].at < shownUntil) return true;
+  return false;
 }
 
 void ShowRun::OnInputStarved(pc::Machine&, const std::string& what) {
   throw Stop{kStatusKeyStarved, "the show waits for " + what + " and no scripted key is left"};
 }
 
-void ShowRun::TakeScreenshots(pc::Machine& m, pc::Ns before) {
-  pc::Picture picture;
-  bool rendered = false;
+void ShowRun::TakeScreenshots(pc::Ns before, const pc::Picture& picture) {
   for (std::size_t i = 0; i < options_.screenshots.size(); ++i) {
     const auto& s = options_.screenshots[i];
     if (shotDone_[i] || s.at >= before) continue;
-    if (!rendered) m.vga().Render(picture), rendered = true;
     std::string why;
     if (!WritePng(s.path, picture, &why))
       throw Stop{kStatusUsage, "cannot write " + s.path + ": " + why};
@@ -149,7 +157,9 @@ void ShowRun::TakeLateScreenshots(pc::Machine& m) {
           "velmora: the show ended at %s, before the screenshot at %s: %s shows its last picture\n",
           Seconds(m.Now()).c_str(), Seconds(options_.screenshots[i].at).c_str(),
           options_.screenshots[i].path.c_str());
-  TakeScreenshots(m, pc::kNever);
+  pc::Picture last;
+  m.vga().Render(last);
+  TakeScreenshots(pc::kNever, last);
 }
 
 bool ShowRun::CompleteOutputs(std::string* error) {
@@ -182,6 +192,7 @@ int ShowRun::Run(std::string* error) {
   QueueScriptedKeys(m, options_.keys);
   m.LoadImage(VelmoraImage());
   ResetShowState();
+  m.vga().ComposeFrames(WantsFrames(0));
 
   int status = 0;
   bool ended = false;

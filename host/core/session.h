@@ -11,6 +11,7 @@
 #include "pc/clock.h"
 #include "pc/config.h"
 #include "pc/machine.h"
+#include "pc/vga.h"
 
 namespace host {
 
@@ -116,7 +117,9 @@ class ShowRun : public pc::HostLink {
   const SessionOptions& options() const { return options_; }
 
  private:
-  void TakeScreenshots(pc::Machine& m, pc::Ns before);
+  // Writes the screenshots due before `before` from this picture.
+  void TakeScreenshots(pc::Ns before, const pc::Picture& picture);
+  bool WantsFrames(std::int64_t frame) const;
   void TakeLateScreenshots(pc::Machine& m);
   bool CompleteOutputs(std::string* error);
 

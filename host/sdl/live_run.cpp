@@ -73,8 +73,7 @@ class LiveRun : public ShowRun {
 
   void OnRetrace(pc::Machine& m) override {
     Pace(m);
-    m.vga().Render(picture_);
-    window_.Show(picture_);
+    window_.Show(m.vga().Frame());
     // The lamp stays on a little after the last sector, so that a short read is still seen.
     window_.SetDriveLight(m.Now() < driveBusyUntil_ + kDriveLampAfterglowNs);
   }
