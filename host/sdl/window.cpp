@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/core/window_icon.h"
 #include "host/sdl/quiet_stderr.h"
 
 namespace host {
@@ -52,6 +53,13 @@ bool Window::Open(std::string* why) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, 320, 240);
+  // The logo's emblem in the title bar and task switcher; SDL copies the pixels.
+  if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+          const_cast<std::uint8_t*>(kWindowIconRgba), kWindowIconSide, kWindowIconSide, 32,
+          kWindowIconSide * 4, SDL_PIXELFORMAT_RGBA32)) {
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+  }
   // Frames are presented as they come, at the show's own 70 Hz: waiting for the monitor's
   // vertical blank would stall the machine's pacing and the keys for up to a refresh.
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");

@@ -1,0 +1,43 @@
+# Installing Velmora as a distribution installs a program: the executable, its manual page, a
+# desktop entry with icons, AppStream metadata, and the licence and README.
+#
+# The executable goes to bin/, not games/: bin/ is on every user's PATH for any prefix
+# (~/.local, /usr/local, /usr), root's included, and the program is as much a capture tool
+# (headless screenshots, sound, traces) as a game.
+include(GNUInstallDirs)
+
+# Icons made from the logo at build time; the 64-pixel one is carried in the window too.
+set(VELMORA_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
+set(VELMORA_ICON_SIZES 16 32 48 64 128 256)
+set(VELMORA_ICON_PNGS "")
+foreach(size ${VELMORA_ICON_SIZES})
+  list(APPEND VELMORA_ICON_PNGS ${VELMORA_ICON_DIR}/velmora-${size}.png)
+endforeach()
+target_link_libraries(make_icons PRIVATE velmora_host_core)
+add_custom_command(
+  OUTPUT ${VELMORA_GENERATED_DIR}/window_icon.cpp ${VELMORA_ICON_PNGS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${VELMORA_ICON_DIR}
+  COMMAND make_icons ${VELMORA_GENERATED_DIR}/window_icon.cpp ${VELMORA_ICON_DIR}
+  DEPENDS make_icons
+  COMMENT "Making the icons from the logo"
+  VERBATIM)
+add_library(velmora_window_icon STATIC ${VELMORA_GENERATED_DIR}/window_icon.cpp)
+target_include_directories(velmora_window_icon PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(velmora_host_sdl PUBLIC velmora_window_icon)
+
+if(VELMORA_HOST)
+  install(TARGETS velmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${CMAKE_SOURCE_DIR}/docs/velmora.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/velmora.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/org.velmora.velmora.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  foreach(size ${VELMORA_ICON_SIZES})
+    install(FILES ${VELMORA_ICON_DIR}/velmora-${size}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+            RENAME velmora.png)
+  endforeach()
+  install(FILES ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/README.md
+                ${CMAKE_SOURCE_DIR}/packaging/copyright
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmora)
+endif()

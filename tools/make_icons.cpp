@@ -1,0 +1,95 @@
+// Makes the program's icons from the logo the show carries.
+//
+//   make_icons <window_icon.cpp> <icon dir>
+//
+// The icon is the logo's emblem (the ringed V) on its bevelled cells, in the greys the logo
+// settles to in the main part (TargetGreys; the emblem black). The square is taken as it shows on
+// a 4:3 screen: mode 13h pixels are 1.2 times as tall as wide, so the crop is 106 logo pixels
+// across and 88 down, the ring and the V without the warp streaks beside them. Each size is
+// resampled by area, so small icons average the cells and large ones keep the logo's pixels sharp
+// with blended edges.
+//
+// Writes <icon dir>/velmora-<N>.png for N = 16, 32, 48, 64, 128, 256 (installed as the hicolor
+// theme's apps/velmora.png), and the 64-pixel icon as carried bytes for the window.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "assets/logo_pic.h"
+#include "host/core/png_file.h"
+#include "host/core/window_icon.h"
+#include "tools/carried_source.h"
+#include "warp/wipe_tables.h"
+
+namespace {
+
+constexpr int kLogoW = 320, kLogoH = 160;
+constexpr int kCropX = 107, kCropY = 5, kCropW = 106, kCropH = 88;
+constexpr int kSizes[] = {16, 32, 48, 64, 128, 256};
+
+// The logo pixel's grey level 0..255 as the main part shows it at rest: the DAC's 6-bit level
+// of TargetGreys, scaled to 8 bits.
+double Level(int x, int y) {
+  int entry = kLogoPic[y * kLogoW + x];
+  int dac = entry >= 120 && entry <= 122 ? 0 : TargetGreys[entry];
+  return dac * 255.0 / 63.0;
+}
+
+// One side x side icon: every icon pixel is the mean of the crop's area it covers.
+std::vector<std::uint8_t> Icon(int side) {
+  std::vector<std::uint8_t> grey(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
+  const double sx = static_cast<double>(kCropW) / side, sy = static_cast<double>(kCropH) / side;
+  for (int v = 0; v < side; ++v) {
+    const double y0 = v * sy, y1 = y0 + sy;
+    for (int u = 0; u < side; ++u) {
+      const double x0 = u * sx, x1 = x0 + sx;
+      double sum = 0;
+      for (int y = static_cast<int>(y0); y < static_cast<int>(std::ceil(y1)); ++y) {
+        const double h = std::min(y1, y + 1.0) - std::max(y0, static_cast<double>(y));
+        for (int x = static_cast<int>(x0); x < static_cast<int>(std::ceil(x1)); ++x) {
+          const double w = std::min(x1, x + 1.0) - std::max(x0, static_cast<double>(x));
+          sum += w * h * Level(kCropX + x, kCropY + y);
+        }
+      }
+      grey[static_cast<std::size_t>(v * side + u)] =
+          static_cast<std::uint8_t>(std::lround(sum / (sx * sy)));
+    }
+  }
+  return grey;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static_assert(kCropX + kCropW <= kLogoW && kCropY + kCropH <= kLogoH);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: make_icons <window_icon.cpp> <icon dir>\n");
+    return 2;
+  }
+  const std::string dir = argv[2];
+  for (int side : kSizes) {
+    const std::vector<std::uint8_t> grey = Icon(side);
+    pc::Picture picture;
+    picture.width = picture.height = side;
+    for (std::uint8_t g : grey) picture.rgb.push_back(0x010101u * g);
+    const std::string path = dir + "/velmora-" + std::to_string(side) + ".png";
+    std::string error;
+    if (!host::WritePng(path, picture, &error)) {
+      std::fprintf(stderr, "make_icons: %s\n", error.c_str());
+      return 1;
+    }
+    if (side == host::kWindowIconSide) {
+      std::vector<std::uint8_t> rgba;
+      for (std::uint8_t g : grey) rgba.insert(rgba.end(), {g, g, g, 255});
+      if (!carried::WriteByteArray(argv[1], "Made by tools/make_icons from the logo.",
+                                   "host/core/window_icon.h", "host::kWindowIconRgba", rgba)) {
+        std::fprintf(stderr, "make_icons: cannot write %s\n", argv[1]);
+        return 1;
+      }
+    }
+  }
+  return 0;
+}
