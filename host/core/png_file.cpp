@@ -1,28 +1,29 @@
 #include "host/core/png_file.h"
 
-#include <png.h>
-
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
+
+#include "host/core/png_encode.h"
 
 namespace host {
 
 bool WritePng(const std::string& path, const pc::Picture& picture, std::string* error) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(picture.width);
-  image.height = static_cast<png_uint_32>(picture.height);
-  image.format = PNG_FORMAT_RGB;
-  std::vector<unsigned char> rgb(picture.rgb.size() * 3);
-  for (size_t i = 0; i < picture.rgb.size(); ++i) {
-    rgb[3 * i] = static_cast<unsigned char>(picture.rgb[i] >> 16);
-    rgb[3 * i + 1] = static_cast<unsigned char>(picture.rgb[i] >> 8);
-    rgb[3 * i + 2] = static_cast<unsigned char>(picture.rgb[i]);
+  std::vector<std::uint8_t> bytes;
+  if (picture.rgb.size() < static_cast<std::size_t>(picture.width) * picture.height) {
+    if (error) *error = "no picture";
+    return false;
   }
+  if (!EncodePng(picture.rgb.data(), picture.width, picture.height, picture.width, bytes, error))
+    return false;
   // Write beside the target and rename, so a stopped run leaves no half-written file.
   std::string tmp = path + ".tmp";
-  if (!png_image_write_to_file(&image, tmp.c_str(), 0, rgb.data(), 0, nullptr)) {
-    if (error) *error = image.message;
+  std::FILE* f = std::fopen(tmp.c_str(), "wb");
+  bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (f) ok = std::fclose(f) == 0 && ok;
+  if (!ok) {
+    if (error) *error = std::strerror(errno);
     std::remove(tmp.c_str());
     return false;
   }
