@@ -1,0 +1,337 @@
+#include "host/core/output_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+// Writes are collected into blocks this large: a sound file changes level thousands of times a
+// second, and one system call per change would cost more than the show itself.
+constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+
+// The registry of live temporaries: fixed slots of plain characters, so that a signal handler
+// can walk it and unlink every path without allocating or locking.
+constexpr int kSlots = 32;
+enum SlotState : int { kFree = 0, kFilling = 1, kLive = 2 };
+struct Slot {
+  std::atomic<int> state{kFree};
+  char path[PATH_MAX];
+};
+Slot g_slots[kSlots];
+
+int Register(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kSlots; ++i) {
+    int expected = kFree;
+    if (g_slots[i].state.compare_exchange_strong(expected, kFilling)) {
+      std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
+      g_slots[i].state.store(kLive);
+      return i;
+    }
+  }
+  return -1;  // more open outputs than slots: still written, just not removable from a signal
+}
+
+void Unregister(int slot) {
+  if (slot >= 0) g_slots[slot].state.store(kFree);
+}
+
+// Blocks every signal on this thread while a temporary comes into being or goes, so that none
+// exists unregistered when a signal handler looks.
+class SignalsBlocked {
+ public:
+  SignalsBlocked() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old_);
+  }
+  ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+std::string Message(const std::string& path, int err) {
+  return "cannot write " + path + ": " + std::strerror(err);
+}
+
+std::string Message(const std::string& path, const char* why) {
+  return "cannot write " + path + ": " + why;
+}
+
+// Directory part ("." when none) and name part of a path.
+void SplitPath(const std::string& path, std::string& dir, std::string& name) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    dir = ".";
+    name = path;
+  } else {
+    dir = slash == 0 ? "/" : path.substr(0, slash);
+    name = path.substr(slash + 1);
+  }
+}
+
+// What may stand under a target's name: nothing, a regular file or a symbolic link (replaced).
+// Empty when fine, else the reason.
+std::string TargetProblem(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? "" : std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return "not a regular file";
+  return "";
+}
+
+std::string RandomSuffix() {
+  static std::atomic<unsigned> counter{0};
+  unsigned char bytes[8] = {};
+  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    unsigned mix = static_cast<unsigned>(::getpid()) * 2654435761u + counter.fetch_add(1);
+    for (auto& b : bytes) b = static_cast<unsigned char>(mix >>= 3);
+  }
+  static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string s;
+  for (unsigned char b : bytes) s += kChars[b % 36];
+  return s;
+}
+
+}  // namespace
+
+OutputFile::~OutputFile() {
+  Abandon();
+}
+
+bool OutputFile::Open(const std::string& target, std::string* error) {
+  Abandon();
+  target_ = target;
+  error_.clear();
+  buffered_ = 0;
+  flushed_ = size_ = 0;
+  auto refuse = [&](std::string message) {
+    error_ = std::move(message);
+    if (error) *error = error_;
+    return false;
+  };
+  if (target.empty()) return refuse("cannot write an output without a file name");
+  std::string dir, name;
+  SplitPath(target, dir, name);
+  if (name.empty() || name == "." || name == "..") return refuse(Message(target, EISDIR));
+  std::string problem = TargetProblem(target);
+  if (!problem.empty()) return refuse(Message(target, problem.c_str()));
+
+  // A hidden name of its own beside the target, so the rename stays on one file system; the
+  // name part is shortened so the temporary's name stays within the system's limit.
+  std::string stem = "." + name.substr(0, std::min<std::size_t>(name.size(), 200)) + ".";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temp = (dir == "/" ? "/" : dir + "/") + stem + RandomSuffix() + ".tmp";
+    int fd, err;
+    {
+      SignalsBlocked blocked;
+      fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                  0666);
+      err = errno;
+      if (fd >= 0) slot_ = Register(temp);
+    }
+    if (fd < 0) {
+      if (err == EEXIST) continue;
+      return refuse(Message(target, err));
+    }
+    fd_ = fd;
+    temp_ = std::move(temp);
+    return true;
+  }
+  return refuse(Message(target, "no free temporary name"));
+}
+
+bool OutputFile::Fail(const char* verb, int err) {
+  if (error_.empty())
+    error_ = std::string("cannot ") + verb + " " + target_ + ": " + std::strerror(err);
+  return false;
+}
+
+bool OutputFile::Flush() {
+  const unsigned char* p = buffer_.data();
+  std::size_t left = buffered_;
+  while (left > 0) {
+    ssize_t n = ::pwrite(fd_, p, left, static_cast<off_t>(flushed_));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail("write", errno);
+    }
+    if (n == 0) return Fail("write", ENOSPC);
+    p += n;
+    left -= static_cast<std::size_t>(n);
+    flushed_ += static_cast<std::uint64_t>(n);
+  }
+  buffered_ = 0;
+  return true;
+}
+
+bool OutputFile::Write(const void* p, std::size_t n) {
+  if (fd_ < 0 || Failed()) return false;
+  const auto* bytes = static_cast<const unsigned char*>(p);
+  if (buffer_.empty()) buffer_.resize(kBufferBytes);
+  while (n > 0) {
+    std::size_t room = buffer_.size() - buffered_;
+    std::size_t take = std::min(room, n);
+    std::memcpy(buffer_.data() + buffered_, bytes, take);
+    buffered_ += take;
+    size_ += take;
+    bytes += take;
+    n -= take;
+    if (buffered_ == buffer_.size() && !Flush()) return false;
+  }
+  return true;
+}
+
+bool OutputFile::WriteAt(std::uint64_t offset, const void* p, std::size_t n) {
+  if (fd_ < 0 || Failed() || !Flush()) return false;
+  const auto* bytes = static_cast<const unsigned char*>(p);
+  std::uint64_t at = offset;
+  std::size_t left = n;
+  while (left > 0) {
+    ssize_t w = ::pwrite(fd_, bytes, left, static_cast<off_t>(at));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return Fail("write", errno);
+    }
+    if (w == 0) return Fail("write", ENOSPC);
+    bytes += w;
+    left -= static_cast<std::size_t>(w);
+    at += static_cast<std::uint64_t>(w);
+  }
+  flushed_ = std::max(flushed_, at);
+  size_ = std::max(size_, at);
+  return true;
+}
+
+bool OutputFile::Read(std::uint64_t offset, void* p, std::size_t n) {
+  if (fd_ < 0 || Failed() || !Flush()) return false;
+  if (offset + n > size_) return false;
+  auto* bytes = static_cast<unsigned char*>(p);
+  while (n > 0) {
+    ssize_t r = ::pread(fd_, bytes, n, static_cast<off_t>(offset));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return Fail("read", errno);
+    }
+    if (r == 0) return false;
+    bytes += r;
+    n -= static_cast<std::size_t>(r);
+    offset += static_cast<std::uint64_t>(r);
+  }
+  return true;
+}
+
+void OutputFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool OutputFile::Commit(std::string* error) {
+  auto failed = [&] {
+    if (error_.empty()) error_ = Message(target_, "not open");
+    if (error) *error = error_;
+    Abandon();
+    return false;
+  };
+  if (fd_ < 0 || Failed() || !Flush()) return failed();
+  while (::fsync(fd_) != 0)
+    if (errno != EINTR) return Fail("write", errno), failed();
+  // close() may report a late write error (network file systems); EINTR still closes on Linux.
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) return Fail("write", errno), failed();
+  {
+    SignalsBlocked blocked;
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+      Fail("write", errno);
+      ::unlink(temp_.c_str());
+      Unregister(slot_);
+      slot_ = -1;
+      temp_.clear();
+      if (error) *error = error_;
+      return false;
+    }
+    Unregister(slot_);
+    slot_ = -1;
+  }
+  // Make the rename itself durable; the data already is.
+  std::string dir, name;
+  SplitPath(target_, dir, name);
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  temp_.clear();
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+  return true;
+}
+
+void OutputFile::Abandon() {
+  Close();
+  if (!temp_.empty()) {
+    SignalsBlocked blocked;
+    ::unlink(temp_.c_str());
+    Unregister(slot_);
+    slot_ = -1;
+    temp_.clear();
+  }
+  buffered_ = 0;
+}
+
+bool CheckOutputs(const std::vector<OutputTarget>& targets, std::string* error) {
+  auto refuse = [&](std::string message) {
+    if (error) *error = std::move(message);
+    return false;
+  };
+  std::vector<std::pair<std::string, const OutputTarget*>> resolved;
+  for (const OutputTarget& t : targets) {
+    if (t.path.empty()) return refuse(t.what + " needs a file name");
+    std::string dir, name;
+    SplitPath(t.path, dir, name);
+    if (name.empty() || name == "." || name == "..") return refuse(Message(t.path, EISDIR));
+    char real[PATH_MAX];
+    if (!::realpath(dir.c_str(), real)) return refuse(Message(t.path, errno));
+    struct stat st {};
+    if (::stat(real, &st) != 0) return refuse(Message(t.path, errno));
+    if (!S_ISDIR(st.st_mode)) return refuse(Message(t.path, ENOTDIR));
+    if (::access(real, W_OK | X_OK) != 0) return refuse(Message(t.path, errno));
+    std::string problem = TargetProblem(t.path);
+    if (!problem.empty()) return refuse(Message(t.path, problem.c_str()));
+    std::string key = std::string(real) + (std::strcmp(real, "/") == 0 ? "" : "/") + name;
+    for (const auto& [other, by] : resolved)
+      if (other == key)
+        return refuse(by->what + " and " + t.what + " name the same file: " + t.path);
+    resolved.emplace_back(std::move(key), &t);
+  }
+  return true;
+}
+
+bool CheckOutputs(const std::vector<std::string>& targets, std::string* error) {
+  std::vector<OutputTarget> named;
+  for (const auto& t : targets) named.push_back({t, t});
+  return CheckOutputs(named, error);
+}
+
+void RemoveLiveTemporaries() {
+  for (Slot& s : g_slots)
+    if (s.state.load() == kLive) ::unlink(s.path);
+}
+
+}  // namespace host
