@@ -1,10 +1,11 @@
 # Installing Velmora as a distribution installs a program: the executable, its manual page, a
 # desktop entry with icons, AppStream metadata, and the licence and README.
 #
-# The executable goes to bin/, not games/: bin/ is on every user's PATH for any prefix
-# (~/.local, /usr/local, /usr), root's included, and the program is as much a capture tool
-# (headless screenshots, sound, traces) as a game.
+# The executable goes to games/, as Debian installs games (/usr/games is on every user's PATH;
+# the manual page is in section 6, games); the package, in section games, must put it there.
+# -DVELMORA_INSTALL_BINDIR=bin puts it beside other programs, e.g. for a prefix of ~/.local.
 include(GNUInstallDirs)
+set(VELMORA_INSTALL_BINDIR games CACHE STRING "Where the executable is installed, under the prefix")
 
 # Icons made from the logo at build time; the 64-pixel one is carried in the window too.
 set(VELMORA_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
@@ -26,7 +27,7 @@ target_include_directories(velmora_window_icon PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(velmora_host_sdl PUBLIC velmora_window_icon)
 
 if(VELMORA_HOST)
-  install(TARGETS velmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS velmora RUNTIME DESTINATION ${VELMORA_INSTALL_BINDIR})
   install(FILES ${CMAKE_SOURCE_DIR}/docs/velmora.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/velmora.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -41,3 +42,5 @@ if(VELMORA_HOST)
                 ${CMAKE_SOURCE_DIR}/packaging/copyright
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmora)
 endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)
