@@ -14,6 +14,7 @@ target_compile_options(velmora_show PRIVATE ${VELMORA_WEB_FLAGS})
 set(VELMORA_PAGE_DIR ${CMAKE_BINARY_DIR}/page)
 add_executable(velmora_web
   ${CMAKE_SOURCE_DIR}/host/web/web_main.cpp
+  ${CMAKE_SOURCE_DIR}/host/web/no_capture.cpp
   ${CMAKE_SOURCE_DIR}/host/core/command_line.cpp
   ${CMAKE_SOURCE_DIR}/host/core/level_sampler.cpp
   ${CMAKE_SOURCE_DIR}/host/core/live_keys.cpp

@@ -4,6 +4,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -92,8 +93,8 @@ class ImageFile : public pc::HostFiles {
 
 class WebRun : public pc::HostLink, public pc::TraceSink {
  public:
-  WebRun(const host::SessionOptions& options, pc::Ns stopAt)
-      : options_(options), stopAt_(stopAt), sampler_(PageSoundRate()) {
+  WebRun(const host::SessionOptions& options, pc::Ns startAt, pc::Ns stopAt)
+      : options_(options), startAt_(startAt), stopAt_(stopAt), sampler_(PageSoundRate()) {
     sampler_.AddConsumer(
         [this](const std::int16_t* s, std::size_t n) { sound_.insert(sound_.end(), s, s + n); });
   }
@@ -166,6 +167,7 @@ class WebRun : public pc::HostLink, public pc::TraceSink {
     pc::Machine& m = *m_;
     if (pc::SoundBlaster* card = m.soundBlaster()) card->FlushOutput();  // the levels up to now
     sampler_.RunTo(m.Now());
+    if (m.Now() < startAt_) sound_.clear();  // the run up to the start is not heard
     if (sound_.size() >= kSoundBlock) PostSound();
     Pace();
     ReadKeys();
@@ -175,13 +177,19 @@ class WebRun : public pc::HostLink, public pc::TraceSink {
 
   // Gives the browser its turn while the show is ahead of the page's clock, and at least every
   // kMaxRunMs of wall time.
+  // Up to the start time the show runs as fast as it can; from there on, in step with the clock.
   void Pace() {
     const pc::Ns now = m_->Now();
+    if (now >= startAt_ && !started_) {
+      started_ = true;
+      PageRebase(static_cast<double>(now) / static_cast<double>(pc::kNsPerMs));
+    }
     for (;;) {
       double clockMs = PageClockMs();
       double clockNs = clockMs * static_cast<double>(pc::kNsPerMs);
-      bool ahead = static_cast<double>(now) > clockNs + static_cast<double>(kLeadNs);
-      if (!ahead && static_cast<double>(now) + static_cast<double>(kMaxLagNs) < clockNs) {
+      bool ahead = started_ && static_cast<double>(now) > clockNs + static_cast<double>(kLeadNs);
+      if (started_ && std::isfinite(clockNs) &&
+          static_cast<double>(now) + static_cast<double>(kMaxLagNs) < clockNs) {
         PageRebase(static_cast<double>(now) / static_cast<double>(pc::kNsPerMs));
       }
       if (!ahead && PageWallMs() - lastYieldMs_ < kMaxRunMs) return;
@@ -236,7 +244,8 @@ class WebRun : public pc::HostLink, public pc::TraceSink {
   }
 
   host::SessionOptions options_;
-  pc::Ns stopAt_;
+  pc::Ns startAt_, stopAt_;
+  bool started_ = false;
   pc::Machine* m_ = nullptr;
   host::LevelSampler sampler_;
   std::vector<std::int16_t> sound_;
@@ -251,17 +260,18 @@ class WebRun : public pc::HostLink, public pc::TraceSink {
 }  // namespace
 
 // The page's options arrive as command-line arguments (page.js turns ?cpu=80286&press=y@0 into
-// --cpu 80286 --press y@0). --stop-at SECONDS is the page's own: the show stops at that show
-// time with its picture on the canvas. Options that write files have no place in a page.
+// --cpu 80286 --press y@0). Two are the page's own: --start-at SECONDS runs the show as fast as
+// it can (silent) up to that show time and plays it from there; --stop-at SECONDS stops it at
+// that show time with its picture on the canvas. Options that write files have no place here.
 int main(int argc, char** argv) {
   std::vector<const char*> args{argc > 0 ? argv[0] : "velmora"};
-  pc::Ns stopAt = pc::kNever;
+  pc::Ns startAt = 0, stopAt = pc::kNever;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     std::string bad;
-    if (a == "--stop-at") {
-      if (i + 1 >= argc || !host::ParseSeconds(argv[i + 1], stopAt))
-        bad = "--stop-at " + std::string(i + 1 < argc ? argv[i + 1] : "") + ": bad time in seconds";
+    if (a == "--start-at" || a == "--stop-at") {
+      if (i + 1 >= argc || !host::ParseSeconds(argv[i + 1], a == "--stop-at" ? stopAt : startAt))
+        bad = a + " " + std::string(i + 1 < argc ? argv[i + 1] : "") + ": bad time in seconds";
       ++i;
     } else if (a == "--headless" || a == "--trace" || a == "--wav" || a == "--screenshot") {
       bad = a + ": not in a web page";
@@ -283,6 +293,6 @@ int main(int argc, char** argv) {
               0);
     return cl.status;
   }
-  WebRun run(options, stopAt);
+  WebRun run(options, startAt, stopAt);
   return run.Run();
 }
