@@ -71,7 +71,7 @@ std::uint8_t Cpu::ShiftRightByte(std::uint8_t value, std::uint8_t count) {
   if (reduces) n &= 31;
   // The early parts spend 4 clocks a bit shifted; the time is small, charge one pass.
   m_.Spend(SpinNs());
-  return n >= 8 ? 0 : static_cast<std::uint8_t>(value >> n);
+  return static_cast<std::uint8_t>(n >= 8 ? 0 : value >> n);
 }
 
 std::uint16_t Cpu::RepLodsbTwoPrefixes(std::uint16_t count) {

@@ -60,7 +60,8 @@ void ExpectCells(Rig& rig, int n) {
       for (int x = 0; x < 8; ++x) {
         int px = 40 + 8 * i + x, py = 6 + r;
         std::uint8_t was = rig.start[py * 320 + px];
-        std::uint8_t bit7 = code < 0 ? was & 0x80 : (pc::kRomFont8x8[8 * code + r] << x) & 0x80;
+        auto bit7 = static_cast<std::uint8_t>(
+            code < 0 ? was & 0x80 : (pc::kRomFont8x8[8 * code + r] << x) & 0x80);
         ASSERT_EQ(rig.Px(px, py), (was & 0x7F) | bit7)
             << "after frame " << n << ", cell " << i << " ('" << char(code) << "') at " << px << ","
             << py;

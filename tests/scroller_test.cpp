@@ -376,8 +376,7 @@ TEST(Scroller, StripStepsOnTheFirstFourthAndSixthFrameOfEight) {
     for (int y = 160; y < 182; ++y)
       for (int x = 0; x < 320; ++x) {
         bool window = y >= 162 && y < 178 && x >= 260;
-        std::uint8_t v =
-            window && steps > 0 ? static_cast<std::uint8_t>((steps - 1) % 90 + y - 162) : 0xEE;
+        auto v = static_cast<std::uint8_t>(window && steps > 0 ? (steps - 1) % 90 + y - 162 : 0xEE);
         ASSERT_EQ(rig.Px(x, y), v) << x << "," << y << " after " << steps << " steps";
       }
   };
@@ -519,7 +518,8 @@ class SecondRunWatch : public pc::HostLink {
       for (int r = 0; r < 8; ++r)
         for (int x = 0; x < 8; ++x) {
           int px = 40 + 8 * i + x, py = 6 + r;
-          std::uint8_t ink = code < 0 ? 0 : (pc::kRomFont8x8[8 * code + r] << x) & 0x80;
+          auto ink =
+              static_cast<std::uint8_t>(code < 0 ? 0 : (pc::kRomFont8x8[8 * code + r] << x) & 0x80);
           ASSERT_EQ(m.vga().Pixel13(px, py), kLogoPic[py * 320 + px] | ink)
               << "frame " << done << " of the second run, cell " << i;
         }
