@@ -35,6 +35,7 @@ class Trace {
  public:
   bool On() const { return sink_ != nullptr; }
   void SetSink(TraceSink* sink) { sink_ = sink; }
+  TraceSink* Sink() const { return sink_; }
   void SetClock(const Ns* now, const std::int64_t* frame) { now_ = now, frame_ = frame; }
   // Only call when On().
   TraceEvent Event(std::string_view ev) { return TraceEvent(this, *now_, *frame_, ev); }

@@ -2,20 +2,19 @@
 
 #include <SDL.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
-#include <memory>
-#include <thread>
+#include <set>
 
-#include "host/core/pc_keys.h"
+#include "host/core/replay.h"
+#include "host/sdl/host_keys.h"
 #include "host/sdl/sdl_keys.h"
+#include "host/sdl/show_player.h"
 #include "host/sdl/sound_out.h"
 #include "host/sdl/window.h"
-#include "pc/keyboard.h"
-#include "pc/sound_blaster.h"
-#include "pc/vga.h"
+#include "host/sdl/x_link.h"
 
 namespace host {
 
@@ -23,213 +22,260 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The host takes its turn every 2 ms of show time: it sleeps until the wall clock has caught up,
-// hands the sound over, and reads the keys.
-constexpr pc::Ns kTickNs = 2 * pc::kNsPerMs;
-// Further behind than this (a stalled host, a window being dragged) the show does not race to
-// catch up: the wall clock is taken as the new reference.
-constexpr pc::Ns kMaxLagNs = 100 * pc::kNsPerMs;
-constexpr pc::Ns kDriveLampAfterglowNs = 60 * pc::kNsPerMs;
+constexpr pc::Ns kSeekStepNs = 10 * pc::kNsPerSecond;
+constexpr int kVolumeStep = 10;
+constexpr auto kNoticeShown = std::chrono::milliseconds(1500);
 
-// Host keys, which the show never sees: F11 and Alt+Enter switch full screen.
-bool IsFullscreenKey(const SDL_Keysym& k) {
-  if (k.scancode == SDL_SCANCODE_F11) return true;
-  bool enter = k.scancode == SDL_SCANCODE_RETURN || k.scancode == SDL_SCANCODE_KP_ENTER;
-  return enter && (k.mod & KMOD_ALT);
+bool IsModifier(SDL_Scancode s) {
+  return s == SDL_SCANCODE_LALT || s == SDL_SCANCODE_RALT || s == SDL_SCANCODE_LCTRL ||
+         s == SDL_SCANCODE_RCTRL || s == SDL_SCANCODE_LSHIFT || s == SDL_SCANCODE_RSHIFT ||
+         s == SDL_SCANCODE_LGUI || s == SDL_SCANCODE_RGUI;
 }
 
-class LiveRun : public ShowRun {
+// The window's thread: events, host keys, presenting; the show plays on its own thread.
+class LiveWindow {
  public:
-  explicit LiveRun(const SessionOptions& options) : ShowRun(options) {}
+  explicit LiveWindow(const SessionOptions& options) : options_(options) {}
 
-  bool OpenDevices(std::string* error) {
-    if (!window_.Open(error)) return false;
+  int Run(std::string* error) {
+    const WindowOptions& w = options_.window;
+    sound_.SetVolume(w.volume);
     std::string why;
-    if (!sound_.Open(&why)) {
-      std::fprintf(stderr, "velmora: no sound (%s); playing silently\n", why.c_str());
-    } else {
-      // The card's levels sampled at the device's own rate: no resampling between the show's
-      // clock and the device, and nothing held back on the way.
-      sampler_ = std::make_unique<LevelSampler>(sound_.DeviceRateHz());
-      sampler_->AddConsumer([this](const std::int16_t* s, std::size_t n) { sound_.Push(s, n); });
-      AddAudioSink(sampler_.get());
-    }
-    return true;
-  }
-
-  bool InputMayArrive(pc::Machine&) override { return true; }
-
-  void OnDriveActivity(pc::Machine&, pc::Ns busyUntil) override {
-    driveBusyUntil_ = std::max(driveBusyUntil_, busyUntil);
-  }
-
- protected:
-  void OnShowStart(pc::Machine& m) override {
-    m_ = &m;
-    m.SetEventHandler(pc::EventSlot::kHost, &LiveRun::OnTick, this);
-    start_ = Clock::now();
-    m.Schedule(pc::EventSlot::kHost, kTickNs);
-  }
-
-  void OnRetrace(pc::Machine& m) override {
-    Pace(m);
-    window_.Show(m.vga().Frame());
-    // The lamp stays on a little after the last sector, so that a short read is still seen.
-    window_.SetDriveLight(m.Now() < driveBusyUntil_ + kDriveLampAfterglowNs);
-  }
-
-  void OnShowEnd(pc::Machine& m) override {
+    bool haveSound = sound_.Open(&why);
+    ShowPlayer::Links links;
+    links.sound = haveSound ? &sound_ : nullptr;
+    links.startAt = w.startAt;
+    player_ = std::make_unique<ShowPlayer>(options_, links);
+    if (!player_->Open(error)) return kStatusUsage;
+    WindowPlacement place{w.x, w.y, w.width, w.height, w.fullscreen, w.integerScale};
+    if (!window_.Open(place, error)) return kStatusNoWindow;
+    if (!haveSound) std::fprintf(stderr, "velmora: no sound (%s); playing silently\n", why.c_str());
+    gLive = this;
+    OnXConnectionLost(&ConnectionLost);
+    player_->Start();
+    Loop();
+    int status = player_->Join(error);
+    if (quitStatus_) status = quitStatus_;
+    gLive = nullptr;
+    if (std::getenv("VELMORA_SOUND_STATS"))
+      std::fprintf(stderr,
+                   "velmora: sound: %d underruns, target grew %d times, largest %zu frames\n",
+                   sound_.Underruns(), sound_.Growths(), sound_.LargestTarget());
     sound_.Close();
-    // The last screen stays until a key or the close button.
-    m.vga().Render(picture_);
-    window_.Show(picture_);
-    for (;;) {
-      CheckStop();
-      SDL_Event e;
-      if (!SDL_WaitEventTimeout(&e, 50)) continue;
-      if (e.type == SDL_QUIT) return;
-      if (e.type == SDL_WINDOWEVENT) window_.Redraw();
-      if (e.type == SDL_KEYDOWN && !e.key.repeat) {
-        if (IsFullscreenKey(e.key.keysym)) {
-          window_.ToggleFullscreen();
-          continue;
-        }
-        if (IsModifier(e.key.keysym.scancode)) continue;
-        return;
-      }
-    }
+    return status;
   }
 
  private:
-  static bool IsModifier(SDL_Scancode s) {
-    return s == SDL_SCANCODE_LALT || s == SDL_SCANCODE_RALT || s == SDL_SCANCODE_LCTRL ||
-           s == SDL_SCANCODE_RCTRL || s == SDL_SCANCODE_LSHIFT || s == SDL_SCANCODE_RSHIFT ||
-           s == SDL_SCANCODE_LGUI || s == SDL_SCANCODE_RGUI;
-  }
-
-  static void OnTick(void* ctx) {
-    auto* self = static_cast<LiveRun*>(ctx);
-    pc::Machine& m = *self->m_;
-    self->Pace(m);
-    if (self->sampler_) {
-      if (pc::SoundBlaster* sb = m.soundBlaster()) sb->FlushOutput();  // the levels up to now
-      self->sampler_->RunTo(m.Now());
+  void Loop() {
+    auto lastFrame = Clock::now();
+    for (;;) {
+      // A picture comes every 14.3 ms: sleep until shortly before the next one, then look often.
+      auto sinceFrame = Clock::now() - lastFrame;
+      int timeout = 2;
+      if (player_->Finished() || player_->Paused())
+        timeout = 100;
+      else if (sinceFrame < std::chrono::milliseconds(12))
+        timeout = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::milliseconds(13) - sinceFrame)
+                                       .count());
+      SDL_Event e;
+      if (SDL_WaitEventTimeout(&e, timeout)) {
+        Handle(e);
+        while (SDL_PollEvent(&e)) Handle(e);
+      }
+      if (int signal = StopRequested()) Quit(signal);
+      if (player_->Frames().TakeNewer(frame_)) {
+        window_.Show(frame_);
+        lastFrame = Clock::now();
+      }
+      UpdateTitle();
+      if (closing_) return;
+      // Stopped (a quit, a signal, an error): the window closes. Ended by itself: the last
+      // screen stays until a key or the close button.
+      if (player_->Finished() && !player_->EndedByItself()) return;
     }
-    self->ReadEvents(m);
-    // The keyboard's own repeat, from the show's clock.
-    while (self->typematic_.NextAt() <= m.Now())
-      self->SendBytes(m, MakeBytes(self->typematic_.TakeNext()));
-    pc::Ns next = std::min(m.Now() + kTickNs, self->typematic_.NextAt());
-    m.Schedule(pc::EventSlot::kHost, next);
   }
 
-  // Sleeps until the wall clock has caught up with the show's time.
-  void Pace(pc::Machine& m) {
-    CheckStop();
-    auto due = start_ + std::chrono::nanoseconds(m.Now());
-    auto now = Clock::now();
-    if (now > due + std::chrono::nanoseconds(kMaxLagNs)) {
-      start_ = now - std::chrono::nanoseconds(m.Now());
+  void Quit(int status) {
+    if (player_->Finished() && player_->EndedByItself()) {
+      closing_ = true;  // the show's own status stands
       return;
     }
-    if (due > now) std::this_thread::sleep_until(due);
+    quitStatus_ = status;
+    player_->Quit(status);
+    closing_ = true;
   }
 
-  void SendBytes(pc::Machine& m, const std::vector<std::uint8_t>& bytes) {
-    for (auto b : bytes) m.keyboard().Queue(m.Now(), b);
-  }
-
-  void ReadEvents(pc::Machine& m) {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      switch (e.type) {
-        case SDL_QUIT:
-          throw Stop{kStatusInterrupted, {}};
-        case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-            ReleaseAll(m);
-          else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                   e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+  void Handle(const SDL_Event& e) {
+    if (XWindowDestroyed(e)) return Quit(kStatusInterrupted);
+    switch (e.type) {
+      case SDL_QUIT:
+        return Quit(kStatusInterrupted);
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            ReleaseAll();
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
             window_.Redraw();
-          break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-          Key(m, e.key);
-          break;
-        default:
-          break;
-      }
+            break;
+          case SDL_WINDOWEVENT_MOVED:
+          case SDL_WINDOWEVENT_RESIZED:
+            window_.NoteGeometry();
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        Key(e.key);
+        break;
+      default:
+        break;
     }
   }
 
-  void Key(pc::Machine& m, const SDL_KeyboardEvent& k) {
-    if (k.repeat) return;  // the PC keyboard's repeat is made here, not taken from the host
-    SDL_Scancode s = k.keysym.scancode;
-    if (k.type == SDL_KEYDOWN) {
-      if (IsFullscreenKey(k.keysym)) {
-        window_.ToggleFullscreen();
-        hostKeys_[s] = true;
-        return;
-      }
-      auto key = PcKeyFor(s, k.keysym.sym, k.keysym.mod);
-      if (!key) return;
-      held_[s] = *key;
-      SendBytes(m, MakeBytes(*key));
-      typematic_.Press(*key, m.Now());
-    } else {
+  void Key(const SDL_KeyboardEvent& k) {
+    if (k.repeat) return;  // the PC keyboard's repeat is made on the show's side
+    const SDL_Scancode s = k.keysym.scancode;
+    if (k.type == SDL_KEYUP) {
       if (hostKeys_.erase(s)) return;
       auto it = held_.find(s);
       if (it == held_.end()) return;
-      // The break of the key that was sent, whatever the modifiers are now.
-      SendBytes(m, BreakBytes(it->second));
-      typematic_.Release(it->second);
+      player_->KeyUp(it->second);
       held_.erase(it);
+      return;
     }
+    if (auto action = HostActionFor(s, k.keysym.sym, k.keysym.mod)) {
+      hostKeys_.insert(s);
+      return Do(*action);
+    }
+    if (player_->Finished()) {
+      if (!IsModifier(s)) closing_ = true;  // any key closes the ended show's window
+      return;
+    }
+    if (player_->Paused()) return;
+    auto key = PcKeyFor(s, k.keysym.sym, k.keysym.mod);
+    if (!key) return;
+    held_[s] = *key;
+    player_->KeyDown(*key);
   }
 
-  // Keys held when the window loses the keyboard would otherwise stay down in the show.
-  void ReleaseAll(pc::Machine& m) {
-    for (const auto& [s, key] : held_) {
-      SendBytes(m, BreakBytes(key));
-      typematic_.Release(key);
-    }
+  void ReleaseAll() {
+    for (const auto& [s, key] : held_) player_->KeyUp(key);
     held_.clear();
     hostKeys_.clear();
   }
 
+  void Do(HostAction action) {
+    switch (action) {
+      case HostAction::kFullscreen:
+        window_.ToggleFullscreen();
+        break;
+      case HostAction::kQuit:
+        Quit(kStatusInterrupted);
+        break;
+      case HostAction::kPause:
+        if (!player_->Finished()) player_->SetPaused(!player_->Paused());
+        break;
+      case HostAction::kVolumeUp:
+      case HostAction::kVolumeDown:
+        sound_.SetMuted(false);
+        sound_.SetVolume(sound_.Volume() +
+                         (action == HostAction::kVolumeUp ? kVolumeStep : -kVolumeStep));
+        Notice("volume " + std::to_string(sound_.Volume()) + "%");
+        break;
+      case HostAction::kMute:
+        sound_.SetMuted(!sound_.Muted());
+        Notice(sound_.Muted() ? "muted" : "volume " + std::to_string(sound_.Volume()) + "%");
+        break;
+      case HostAction::kIntegerScale:
+        window_.SetIntegerOnly(!window_.IntegerOnly());
+        Notice(window_.IntegerOnly() ? "whole multiples only" : "sharp scaling");
+        break;
+      case HostAction::kSeekBack:
+      case HostAction::kSeekAhead:
+        if (player_->Finished()) break;
+        ReleaseAll();
+        player_->SeekBy(action == HostAction::kSeekBack ? -kSeekStepNs : kSeekStepNs);
+        break;
+      case HostAction::kScreenshot:
+      case HostAction::kRecordSound:
+      case HostAction::kRecordVideo:
+        break;
+    }
+  }
+
+  void Notice(std::string text) {
+    notice_ = std::move(text);
+    noticeUntil_ = Clock::now() + kNoticeShown;
+  }
+
+  void UpdateTitle() {
+    std::string title = "Velmora";
+    if (player_->Finished() && player_->EndedByItself()) {
+      title += " - the show has ended - any key closes";
+    } else {
+      std::string stage = player_->Stage();
+      if (!stage.empty()) title += " - " + stage;
+      if (player_->Paused()) title += " - paused";
+    }
+    if (!notice_.empty()) {
+      if (Clock::now() < noticeUntil_)
+        title += " - " + notice_;
+      else
+        notice_.clear();
+    }
+    if (title != title_) {
+      title_ = title;
+      window_.SetTitle(title);
+    }
+  }
+
+  // The X connection is gone (the server ended, or the client was killed): the show stops as if
+  // the window had been closed, its output files complete, and the program ends here, since Xlib
+  // allows nothing else.
+  static void ConnectionLost() {
+    if (LiveWindow* live = gLive) {
+      live->player_->Quit(kStatusInterrupted);
+      live->player_->Join(nullptr);
+    }
+    std::fflush(stdout);
+    std::_Exit(kStatusInterrupted);
+  }
+
+  static inline LiveWindow* gLive = nullptr;
+
+  SessionOptions options_;
   Window window_;
   SoundOut sound_;
-  std::unique_ptr<LevelSampler> sampler_;
-  pc::Machine* m_ = nullptr;
-  pc::Ns driveBusyUntil_ = -1;
-  Clock::time_point start_;
-  pc::Picture picture_;
-  Typematic typematic_;
+  std::unique_ptr<ShowPlayer> player_;
+  ShownFrame frame_;
   std::map<SDL_Scancode, PcKey> held_;
-  std::map<SDL_Scancode, bool> hostKeys_;
+  std::set<SDL_Scancode> hostKeys_;
+  int quitStatus_ = 0;
+  bool closing_ = false;
+  std::string title_, notice_;
+  Clock::time_point noticeUntil_;
 };
 
 }  // namespace
 
-int RunWindowed(const SessionOptions& options, std::string* error) {
+int RunWindowed(const SessionOptions& given, std::string* error) {
   // Signals are ours: SDL would turn SIGINT into a quit event only while it pumps events.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SessionOptions options = given;
+  if (!ResolveStartAt(options, error)) return kStatusUsage;
   if (SDL_Init(0) != 0) {
     if (error) *error = SDL_GetError();
     return kStatusUsage;
   }
   int status;
   {
-    LiveRun run(options);
-    if (!run.Open(error)) {
-      SDL_Quit();
-      return kStatusUsage;
-    }
-    if (!run.OpenDevices(error)) {
-      SDL_Quit();
-      return kStatusNoWindow;
-    }
-    status = run.Run(error);
+    LiveWindow live(options);
+    status = live.Run(error);
   }
   SDL_Quit();
   return status;

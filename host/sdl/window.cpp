@@ -1,12 +1,32 @@
 #include "host/sdl/window.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstring>
+#include <string_view>
 
 #include "host/core/window_icon.h"
 #include "host/sdl/quiet_stderr.h"
+#include "host/sdl/x_link.h"
 
 namespace host {
+
+namespace {
+
+// Whether a GL renderer string names a software rasteriser.
+bool SoftwareGl(std::string_view renderer) {
+  for (std::string_view name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (renderer.find(name) != std::string_view::npos) return true;
+  return false;
+}
+
+// Refresh rates at which waiting for the vertical blank shows each of the show's 70.086 frames
+// a second once: 70 Hz itself, or a rate high enough (140, 144 Hz and up) that a frame held for
+// one refresh more does not show.
+bool RateSuitsShow(int hz) {
+  return (hz >= 69 && hz <= 71) || hz >= 139;
+}
+
+}  // namespace
 
 Window::~Window() {
   if (scaled_) SDL_DestroyTexture(scaled_);
@@ -16,7 +36,7 @@ Window::~Window() {
   if (window_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool Window::Open(std::string* why) {
+bool Window::Open(const WindowPlacement& placement, std::string* why) {
   int failed;
   {
     QuietStderr quiet;
@@ -34,7 +54,7 @@ bool Window::Open(std::string* why) {
     if (why) *why = "no window: no display found (--headless runs without one)";
     return false;
   }
-  // About three quarters of the desktop, at 4:3.
+  // About three quarters of the desktop, at 4:3, unless the settings remember another size.
   int w = 960, h = 720;
   SDL_DisplayMode desktop;
   if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
@@ -44,9 +64,16 @@ bool Window::Open(std::string* why) {
       w = desktop.w * 3 / 4;
       h = w * 3 / 4;
     }
+    if (placement.width > 0 && placement.height > 0) {
+      w = std::min(placement.width, desktop.w);
+      h = std::min(placement.height, desktop.h);
+    }
   }
-  window_ = SDL_CreateWindow("Velmora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  int x = placement.x >= 0 ? placement.x : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+  int y = placement.y >= 0 ? placement.y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (placement.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow("Velmora", x, y, w, h, flags);
   if (!window_) {
     if (why) *why = std::string("no window: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -60,19 +87,52 @@ bool Window::Open(std::string* why) {
     SDL_SetWindowIcon(window_, icon);
     SDL_FreeSurface(icon);
   }
-  // Frames are presented as they come, at the show's own 70 Hz: waiting for the monitor's
-  // vertical blank would stall the machine's pacing and the keys for up to a refresh.
-  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-  renderer_ =
-      SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (!renderer_) {
-    if (why) *why = std::string("no renderer: ") + SDL_GetError();
+  integerOnly_ = placement.integerOnly;
+  windowed_ = placement;
+  windowed_.width = w, windowed_.height = h;
+  NoteGeometry();
+  WatchXWindow(window_);
+  // A display without direct rendering would give OpenGL in software: no GL context at all then,
+  // SDL shows the window's own surface.
+  if (!MayHaveGpu(window_) || !OpenRenderer()) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!SDL_GetWindowSurface(window_)) {
+      if (why) *why = std::string("no window surface: ") + SDL_GetError();
+      return false;
+    }
+  }
+  Redraw();
+  return true;
+}
+
+bool Window::OpenRenderer() {
+  SDL_DisplayMode mode;
+  int hz = SDL_GetWindowDisplayMode(window_, &mode) == 0 ? mode.refresh_rate : 0;
+  vsync_ = RateSuitsShow(hz);
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, vsync_ ? "1" : "0");
+  {
+    QuietStderr quiet;
+    renderer_ =
+        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  }
+  if (!renderer_) return false;
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer_, &info);
+  std::string_view name = info.name ? info.name : "";
+  bool software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  if (name.starts_with("opengl")) {
+    using GetString = const unsigned char* (*)(unsigned);
+    constexpr unsigned kGlRenderer = 0x1F01;
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* gl = getString ? getString(kGlRenderer) : nullptr;
+    if (gl && SoftwareGl(reinterpret_cast<const char*>(gl))) software = true;
+  }
+  if (software) {
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    vsync_ = false;
     return false;
   }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderPresent(renderer_);
   return true;
 }
 
@@ -83,52 +143,93 @@ bool Window::MakeTexture(SDL_Texture*& texture, int w, int h, int access, SDL_Sc
   return texture != nullptr;
 }
 
-void Window::Show(const pc::Picture& picture) {
-  if (!renderer_ || picture.width <= 0 || picture.height <= 0) return;
-  if (picture.width != nativeW_ || picture.height != nativeH_ || !native_) {
-    nativeW_ = picture.width;
-    nativeH_ = picture.height;
+void Window::Show(const ShownFrame& frame) {
+  if (frame.picture.width <= 0 || frame.picture.height <= 0) return;
+  frame_.picture = frame.picture;
+  frame_.driveLamp = frame.driveLamp;
+  frame_.at = frame.at;
+  havePicture_ = true;
+  uploaded_ = false;
+  if (renderer_)
+    DrawGpu();
+  else
+    DrawCpu(true);
+}
+
+void Window::Redraw() {
+  if (renderer_)
+    DrawGpu();
+  else
+    DrawCpu(false);
+}
+
+void Window::LampRect(const Box& box, SDL_Rect& rim, SDL_Rect& lamp) const {
+  int size = std::max(3, box.h / 80);
+  rim = SDL_Rect{box.x + box.w - 4 * size, box.y + box.h - 2 * size, 3 * size, size};
+  lamp = SDL_Rect{rim.x + 1, rim.y + 1, rim.w - 2, rim.h - 2};
+}
+
+void Window::DrawCpu(bool rescale) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return;
+  // A resize gives a new surface, to be filled anew; an expose only needs it shown again.
+  if (surface->w != surfaceW_ || surface->h != surfaceH_) rescale = true;
+  surfaceW_ = surface->w, surfaceH_ = surface->h;
+  if (rescale) {
+    if (!havePicture_) {
+      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    } else {
+      const pc::Picture& p = frame_.picture;
+      const bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+                          surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+      if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+      if (direct) {
+        scaler_.Scale(p, static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h,
+                      surface->pitch / 4, integerOnly_);
+      } else {
+        staging_.resize(static_cast<std::size_t>(surface->w) * surface->h);
+        scaler_.Scale(p, staging_.data(), surface->w, surface->h, surface->w, integerOnly_);
+        SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_RGB888, staging_.data(),
+                          surface->w * 4, surface->format->format, surface->pixels, surface->pitch);
+      }
+      if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+      if (frame_.driveLamp) {
+        SDL_Rect rim, lamp;
+        LampRect(ShownBox(p, surface->w, surface->h, integerOnly_), rim, lamp);
+        SDL_FillRect(surface, &rim, SDL_MapRGB(surface->format, 60, 30, 0));
+        SDL_FillRect(surface, &lamp, SDL_MapRGB(surface->format, 255, 176, 0));
+      }
+    }
+  }
+  SDL_UpdateWindowSurface(window_);
+}
+
+void Window::DrawGpu() {
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  const pc::Picture& p = frame_.picture;
+  if (havePicture_ && (p.width != nativeW_ || p.height != nativeH_ || !native_)) {
+    nativeW_ = p.width;
+    nativeH_ = p.height;
     if (!MakeTexture(native_, nativeW_, nativeH_, SDL_TEXTUREACCESS_STREAMING,
                      SDL_ScaleModeNearest))
       return;
     scaledW_ = scaledH_ = 0;
-    havePicture_ = false;
+    uploaded_ = false;
   }
-  // Most retraces hand over the picture of the one before (a text screen waiting for a key):
-  // the window then has nothing new to draw.
-  if (havePicture_ && picture.rgb == shown_) return;
-  shown_ = picture.rgb;
-  displayAspect_ = picture.width * picture.pixelAspect / picture.height;
-  SDL_UpdateTexture(native_, nullptr, picture.rgb.data(), picture.width * 4);
-  havePicture_ = true;
-  Redraw();
-}
-
-void Window::SetDriveLight(bool on) {
-  if (on == driveLight_) return;
-  driveLight_ = on;
-  Redraw();
-}
-
-void Window::Redraw() {
-  if (!renderer_) return;
-  int ow = 0, oh = 0;
-  SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-  SDL_Rect dst{0, 0, 0, 0};
+  if (havePicture_ && !uploaded_) {
+    SDL_UpdateTexture(native_, nullptr, p.rgb.data(), p.width * 4);
+    uploaded_ = true;
+  }
+  Box box{};
   bool viaScaled = false;
   if (havePicture_ && ow > 0 && oh > 0) {
-    // The largest rectangle of the picture's shape that fits, centred.
-    int dw = ow, dh = static_cast<int>(std::lround(ow / displayAspect_));
-    if (dh > oh) {
-      dh = oh;
-      dw = static_cast<int>(std::lround(oh * displayAspect_));
-    }
-    dst = SDL_Rect{(ow - dw) / 2, (oh - dh) / 2, dw, dh};
-    // Whole multiples at least as large as the window's scale, so the linear step only ever
-    // shrinks a little and the pixel edges stay crisp.
-    int kx = std::clamp((dw + nativeW_ - 1) / nativeW_, 1, 16);
-    int ky = std::clamp((dh + nativeH_ - 1) / nativeH_, 1, 16);
-    if (SDL_RenderTargetSupported(renderer_)) {
+    box = ShownBox(p, ow, oh, integerOnly_);
+    // Whole multiples at least as large as the box, so the linear pass only ever shrinks a
+    // little and the pixel edges stay crisp; in integer-only mode the box is such a multiple.
+    int kx = std::clamp((box.w + nativeW_ - 1) / nativeW_, 1, 16);
+    int ky = std::clamp((box.h + nativeH_ - 1) / nativeH_, 1, 16);
+    if (!integerOnly_ && SDL_RenderTargetSupported(renderer_)) {
       if (scaledW_ != kx * nativeW_ || scaledH_ != ky * nativeH_ || !scaled_) {
         scaledW_ = kx * nativeW_;
         scaledH_ = ky * nativeH_;
@@ -145,23 +246,55 @@ void Window::Redraw() {
   SDL_SetRenderTarget(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  if (dst.w > 0) SDL_RenderCopy(renderer_, viaScaled ? scaled_ : native_, nullptr, &dst);
-  if (driveLight_ && dst.w > 0) {
-    int size = std::max(3, dst.h / 80);
-    SDL_Rect rim{dst.x + dst.w - 4 * size, dst.y + dst.h - 2 * size, 3 * size, size};
-    SDL_SetRenderDrawColor(renderer_, 60, 30, 0, 255);
-    SDL_RenderFillRect(renderer_, &rim);
-    SDL_Rect lamp{rim.x + 1, rim.y + 1, rim.w - 2, rim.h - 2};
-    SDL_SetRenderDrawColor(renderer_, 255, 176, 0, 255);
-    SDL_RenderFillRect(renderer_, &lamp);
+  if (box.w > 0) {
+    SDL_Rect dst{box.x, box.y, box.w, box.h};
+    SDL_RenderCopy(renderer_, viaScaled ? scaled_ : native_, nullptr, &dst);
+    if (frame_.driveLamp) {
+      SDL_Rect rim, lamp;
+      LampRect(box, rim, lamp);
+      SDL_SetRenderDrawColor(renderer_, 60, 30, 0, 255);
+      SDL_RenderFillRect(renderer_, &rim);
+      SDL_SetRenderDrawColor(renderer_, 255, 176, 0, 255);
+      SDL_RenderFillRect(renderer_, &lamp);
+    }
   }
   SDL_RenderPresent(renderer_);
 }
 
+bool Window::Fullscreen() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
 void Window::ToggleFullscreen() {
-  bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  NoteGeometry();
+  SDL_SetWindowFullscreen(window_, Fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   Redraw();
+}
+
+void Window::SetIntegerOnly(bool on) {
+  integerOnly_ = on;
+  uploaded_ = false;
+  if (renderer_)
+    DrawGpu();
+  else
+    DrawCpu(true);
+}
+
+void Window::SetTitle(const std::string& title) {
+  SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void Window::NoteGeometry() {
+  if (!window_ || Fullscreen()) return;
+  SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+  SDL_GetWindowSize(window_, &windowed_.width, &windowed_.height);
+}
+
+WindowPlacement Window::Placement() const {
+  WindowPlacement p = windowed_;
+  p.fullscreen = window_ && Fullscreen();
+  p.integerOnly = integerOnly_;
+  return p;
 }
 
 }  // namespace host

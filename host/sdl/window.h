@@ -1,6 +1,11 @@
 // The show's window: whole pictures as the VGA hands them over, at the mode's own shape on a 4:3
 // screen, with sharp scaling (nearest-neighbour to a whole multiple of the picture, then linear
 // to the window), black bars where the window's shape differs.
+//
+// The scaling is done where it is cheapest. With a real GPU: the picture uploaded when it
+// changed, one nearest-neighbour pass into a whole-multiple texture and one linear pass to the
+// window. Where OpenGL would be a software rasteriser (or there is none), no GL context at all:
+// one precomputed CPU pass straight into the window's own surface.
 #pragma once
 
 #include <SDL.h>
@@ -9,9 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "pc/vga.h"
+#include "host/core/sharp_scale.h"
+#include "host/sdl/frame_mailbox.h"
 
 namespace host {
+
+struct WindowPlacement {
+  int x = -1, y = -1;         // -1: centred
+  int width = 0, height = 0;  // 0: about three quarters of the desktop
+  bool fullscreen = false;
+  bool integerOnly = false;
+};
 
 class Window {
  public:
@@ -20,31 +33,49 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  // Opens a resizable window at about three quarters of the desktop; false with a reason.
-  bool Open(std::string* why);
-  // Shows a new picture.
-  void Show(const pc::Picture& picture);
-  // The drive lamp: a small amber light in the picture's lower right corner while the hard disk
-  // works. It belongs to the window, like a lamp on the PC's case: no screenshot shows it.
-  void SetDriveLight(bool on);
-  // Draws the last picture again (after a resize or an expose).
+  // Opens a resizable window; false with a reason.
+  bool Open(const WindowPlacement& placement, std::string* why);
+  // Shows a new picture (with the drive lamp, a small amber light in the lower right corner while
+  // the hard disk works: it belongs to the window, like a lamp on the PC's case).
+  void Show(const ShownFrame& frame);
+  // Shows the last picture again: after a resize (scaled anew) or an expose.
   void Redraw();
   void ToggleFullscreen();
+  bool Fullscreen() const;
+  void SetIntegerOnly(bool on);
+  bool IntegerOnly() const { return integerOnly_; }
+  void SetTitle(const std::string& title);
+  // Size and position of the window when it is not full screen (for the settings).
+  WindowPlacement Placement() const;
+  // "gpu" or "cpu": where the scaling is done.
+  const char* PathName() const { return renderer_ ? "gpu" : "cpu"; }
+  bool Vsync() const { return vsync_; }
   Uint32 Id() const { return SDL_GetWindowID(window_); }
   SDL_Window* sdl() { return window_; }
+  // Remembers the size and position the window has while not full screen.
+  void NoteGeometry();
 
  private:
+  bool OpenRenderer();
   bool MakeTexture(SDL_Texture*& texture, int w, int h, int access, SDL_ScaleMode mode);
+  void DrawGpu();
+  void DrawCpu(bool rescale);
+  void LampRect(const Box& box, SDL_Rect& rim, SDL_Rect& lamp) const;
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* native_ = nullptr;  // the picture as it is
-  SDL_Texture* scaled_ = nullptr;  // the picture enlarged by whole multiples
+  SDL_Renderer* renderer_ = nullptr;  // none: the CPU path
+  SDL_Texture* native_ = nullptr;     // the picture as it is
+  SDL_Texture* scaled_ = nullptr;     // the picture enlarged by whole multiples
   int nativeW_ = 0, nativeH_ = 0, scaledW_ = 0, scaledH_ = 0;
-  double displayAspect_ = 4.0 / 3.0;
+  bool vsync_ = false;
+  bool integerOnly_ = false;
+  ShownFrame frame_;
   bool havePicture_ = false;
-  bool driveLight_ = false;
-  std::vector<std::uint32_t> shown_;  // the picture on screen
+  bool uploaded_ = false;
+  SharpScaler scaler_;
+  std::vector<std::uint32_t> staging_;  // for a window surface of another pixel format
+  int surfaceW_ = 0, surfaceH_ = 0;
+  WindowPlacement windowed_;  // the last size and position while not full screen
 };
 
 }  // namespace host

@@ -1,0 +1,348 @@
+#include "host/sdl/show_player.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string_view>
+
+#include "host/core/level_sampler.h"
+#include "host/core/replay.h"
+#include "host/core/sound_filter.h"
+#include "pc/keyboard.h"
+#include "pc/sound_blaster.h"
+#include "pc/trace.h"
+#include "pc/vga.h"
+
+namespace host {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The host takes its turn every 2 ms of show time: it hands the sound over, waits until the
+// device (or the wall clock) has caught up, and reads the keys.
+constexpr pc::Ns kTickNs = 2 * pc::kNsPerMs;
+// Further behind the wall clock than this (a machine that stalled) the show does not race to
+// catch up: the wall clock is taken as the new reference.
+constexpr pc::Ns kMaxLagNs = 100 * pc::kNsPerMs;
+constexpr pc::Ns kDriveLampAfterglowNs = 60 * pc::kNsPerMs;
+// A device that takes nothing for this long has stopped: the wall clock paces until it goes on.
+constexpr auto kDeviceStalled = std::chrono::milliseconds(250);
+
+// The stage a trace line begins, if it is one: {"ev":"stage","name":"intro","phase":"begin"}.
+std::string_view StageBegun(std::string_view line) {
+  if (line.find("\"ev\":\"stage\"") == std::string_view::npos ||
+      line.find("\"phase\":\"begin\"") == std::string_view::npos)
+    return {};
+  constexpr std::string_view kName = "\"name\":\"";
+  auto at = line.find(kName);
+  if (at == std::string_view::npos) return {};
+  at += kName.size();
+  auto end = line.find('"', at);
+  return end == std::string_view::npos ? std::string_view{} : line.substr(at, end - at);
+}
+
+}  // namespace
+
+// One run from power-on; a seek back replaces it with a fresh one.
+class ShowPlayer::OneRun : public ShowRun {
+ public:
+  // Thrown through the show to start again from power-on and replay up to `to`.
+  struct Seek {
+    pc::Ns to;
+  };
+
+  OneRun(ShowPlayer& player, pc::Ns liveFrom)
+      : ShowRun(player.options_),
+        p_(player),
+        liveFrom_(liveFrom),
+        filter_(player.options_.window.soundFilter,
+                player.links_.sound ? player.links_.sound->RateHz() : 48000) {
+    if (SoundSink* sink = p_.links_.sound) {
+      // Attached from power-on; it hands samples on only from where the replay lands.
+      sampler_ = std::make_unique<LevelSampler>(sink->RateHz());
+      AddAudioSink(sampler_.get());
+    }
+  }
+
+  // The frame in the making is composed only where it will be shown: not in the replay.
+  void OnFrame(pc::Machine& m) override {
+    ShowRun::OnFrame(m);
+    if (replay_.Replaying() && pc::FrameStart(m.Frame() + 2) < replay_.Target())
+      m.vga().ComposeFrames(false);
+  }
+
+  bool InputMayArrive(pc::Machine&) override { return true; }
+  void OnDriveActivity(pc::Machine&, pc::Ns busyUntil) override {
+    driveBusyUntil_ = std::max(driveBusyUntil_, busyUntil);
+  }
+
+ protected:
+  void OnShowStart(pc::Machine& m) override {
+    m_ = &m;
+    stageTee_.player = &p_;
+    stageTee_.next = m.trace().Sink();
+    m.trace().SetSink(&stageTee_);
+    if (p_.links_.sound) p_.links_.sound->SetLive(false);
+    // Silently from power-on to where the window starts, with the keys pressed so far.
+    replay_.Begin(m, p_.keyLog_, liveFrom_, sampler_.get(), [this](pc::Machine& at) {
+      if (sampler_)
+        sampler_->AddConsumer([this](const std::int16_t* s, std::size_t n) { TakeSound(s, n); });
+      at.SetEventHandler(pc::EventSlot::kHost, &OneRun::OnTick, this);
+      at.Schedule(pc::EventSlot::kHost, at.Now() + kTickNs);
+      ResetWallClock(at);
+      p_.showTime_ = at.Now();
+    });
+  }
+
+  void OnRetrace(pc::Machine& m) override {
+    if (replay_.Replaying()) return;
+    // The lamp stays on a little after the last sector, so that a short read is still seen.
+    bool lamp = m.Now() < driveBusyUntil_ + kDriveLampAfterglowNs;
+    const pc::Picture& picture = m.vga().Frame();
+    // Most retraces hand over the picture of the one before (a text screen waiting for a key):
+    // the window then has nothing new to draw.
+    if (posted_ && lamp == postedLamp_ && picture.width == postedW_ && picture.height == postedH_ &&
+        picture.rgb == postedRgb_)
+      return;
+    PostFrame(m, picture, lamp);
+  }
+
+  void OnShowEnd(pc::Machine& m) override {
+    FeedSound(m);
+    if (p_.links_.sound) p_.links_.sound->SetLive(false);
+    // The last screen as the show left it.
+    pc::Picture last;
+    m.vga().Render(last);
+    PostFrame(m, last, false);
+    p_.endedByItself_ = true;
+  }
+
+ private:
+  static void OnTick(void* ctx) { static_cast<OneRun*>(ctx)->Tick(); }
+
+  void Tick() {
+    pc::Machine& m = *m_;
+    CheckQuit();
+    FeedSound(m);
+    Pace(m);
+    Commands(m);
+    // The keyboard's own repeat, from the show's clock.
+    while (typematic_.NextAt() <= m.Now()) Send(m, MakeBytes(typematic_.TakeNext()));
+    p_.showTime_ = m.Now();
+    if (p_.links_.stopAt <= m.Now()) throw Stop{kStatusInterrupted, {}};
+    m.Schedule(pc::EventSlot::kHost, std::min(m.Now() + kTickNs, typematic_.NextAt()));
+  }
+
+  void CheckQuit() {
+    if (int status = p_.quitStatus_.load()) throw Stop{status, {}};
+    CheckStop();
+  }
+
+  // The card's levels up to now, as one block for the device.
+  void FeedSound(pc::Machine& m) {
+    if (!sampler_) return;
+    if (pc::SoundBlaster* card = m.soundBlaster()) card->FlushOutput();
+    sampler_->RunTo(m.Now());
+    if (!block_.empty()) {
+      filter_.Process(block_.data(), block_.size());
+      p_.links_.sound->Write(block_.data(), block_.size());
+    }
+    block_.clear();
+  }
+
+  void TakeSound(const std::int16_t* s, std::size_t n) { block_.insert(block_.end(), s, s + n); }
+
+  // Waits until the sound device (or the wall clock) has caught up with the show.
+  void Pace(pc::Machine& m) {
+    if (!p_.links_.paced) return;
+    SoundSink* sink = p_.links_.sound;
+    if (sink && !deviceStalled_) {
+      if (sink->WaitForRoom(kDeviceStalled)) {
+        sink->SetLive(true);
+        return;
+      }
+      deviceStalled_ = true;
+      ResetWallClock(m);
+    }
+    auto due = start_ + std::chrono::nanoseconds(m.Now());
+    auto now = Clock::now();
+    if (now > due + std::chrono::nanoseconds(kMaxLagNs)) {
+      start_ = now - std::chrono::nanoseconds(m.Now());
+      return;
+    }
+    if (due > now) std::this_thread::sleep_until(due);
+    if (deviceStalled_ && sink && sink->Queued() < sink->Target()) deviceStalled_ = false;
+  }
+
+  void ResetWallClock(const pc::Machine& m) {
+    start_ = Clock::now() - std::chrono::nanoseconds(m.Now());
+  }
+
+  void Commands(pc::Machine& m) {
+    for (const Command& c : p_.TakeCommands()) {
+      switch (c.kind) {
+        case Command::kDown:
+          Send(m, MakeBytes(c.key));
+          typematic_.Press(c.key, m.Now());
+          break;
+        case Command::kUp:
+          Send(m, BreakBytes(c.key));
+          typematic_.Release(c.key);
+          break;
+      }
+    }
+    // Back or ahead, a seek replays from power-on: the run that played there.
+    if (p_.seekPending_.exchange(false))
+      throw Seek{std::max<pc::Ns>(0, m.Now() + p_.pendingSeek_.exchange(0))};
+    if (p_.paused_.load()) WaitWhilePaused(m);
+  }
+
+  void WaitWhilePaused(pc::Machine& m) {
+    if (p_.links_.sound) p_.links_.sound->SetLive(false);
+    std::unique_lock lock(p_.mutex_);
+    while (p_.paused_.load() && !p_.quitStatus_.load() && !p_.seekPending_.load() &&
+           !StopRequested())
+      p_.wake_.wait_for(lock, std::chrono::milliseconds(50));
+    lock.unlock();
+    ResetWallClock(m);
+  }
+
+  void Send(pc::Machine& m, const std::vector<std::uint8_t>& bytes) {
+    for (auto b : bytes) m.keyboard().Queue(m.Now(), b);
+    p_.keyLog_.Add(m.Now(), bytes);
+  }
+
+  void PostFrame(const pc::Machine& m, const pc::Picture& picture, bool lamp) {
+    p_.frames_.Put(picture, m.Now(), lamp);
+    posted_ = true;
+    postedLamp_ = lamp;
+    postedW_ = picture.width;
+    postedH_ = picture.height;
+    postedRgb_ = picture.rgb;
+  }
+
+  // Passes the trace on and takes the stage marks from it for the title bar.
+  struct StageTee : pc::TraceSink {
+    ShowPlayer* player = nullptr;
+    pc::TraceSink* next = nullptr;
+    void Line(std::string_view json) override {
+      if (auto stage = StageBegun(json); !stage.empty()) player->SetStage(std::string(stage));
+      if (next) next->Line(json);
+    }
+  } stageTee_;
+
+  ShowPlayer& p_;
+  pc::Machine* m_ = nullptr;
+  pc::Ns liveFrom_;
+  FastForward replay_;
+  bool deviceStalled_ = false;
+  SoundFilterStage filter_;
+  std::unique_ptr<LevelSampler> sampler_;
+  std::vector<std::int16_t> block_;
+  Clock::time_point start_;
+  pc::Ns driveBusyUntil_ = -1;
+  Typematic typematic_;
+  bool posted_ = false, postedLamp_ = false;
+  int postedW_ = 0, postedH_ = 0;
+  std::vector<std::uint32_t> postedRgb_;
+};
+
+ShowPlayer::ShowPlayer(const SessionOptions& options, Links links)
+    : options_(options), links_(links) {}
+
+ShowPlayer::~ShowPlayer() {
+  if (thread_.joinable()) {
+    Quit(kStatusInterrupted);
+    thread_.join();
+  }
+}
+
+bool ShowPlayer::Open(std::string* error) {
+  // Only checks here: every run (a seek back starts a new one) opens the files afresh.
+  OneRun probe(*this, 0);
+  return probe.Open(error);
+}
+
+void ShowPlayer::Start() {
+  thread_ = std::thread([this] { status_ = RunAll(&error_); });
+}
+
+int ShowPlayer::Join(std::string* error) {
+  if (thread_.joinable()) thread_.join();
+  if (error && !error_.empty()) *error = error_;
+  return status_;
+}
+
+int ShowPlayer::RunHere(std::string* error) {
+  return RunAll(error);
+}
+
+int ShowPlayer::RunAll(std::string* error) {
+  pc::Ns liveFrom = links_.startAt;
+  int status = kStatusInternalError;
+  for (;;) {
+    try {
+      OneRun run(*this, liveFrom);
+      if (!run.Open(error)) {
+        status = kStatusUsage;
+        break;
+      }
+      status = run.Run(error);
+      break;
+    } catch (const OneRun::Seek& seek) {
+      // The keys pressed after the point sought belong to a run that no longer happens.
+      keyLog_.RewindTo(seek.to);
+      liveFrom = seek.to;
+    }
+  }
+  finished_ = true;
+  return status;
+}
+
+void ShowPlayer::Post(Command c) {
+  std::lock_guard lock(mutex_);
+  commands_.push_back(c);
+}
+
+std::vector<ShowPlayer::Command> ShowPlayer::TakeCommands() {
+  std::lock_guard lock(mutex_);
+  std::vector<Command> out;
+  out.swap(commands_);
+  return out;
+}
+
+void ShowPlayer::KeyDown(PcKey key) {
+  Post({Command::kDown, key});
+}
+void ShowPlayer::KeyUp(PcKey key) {
+  Post({Command::kUp, key});
+}
+
+void ShowPlayer::SetPaused(bool paused) {
+  paused_ = paused;
+  wake_.notify_all();
+}
+
+void ShowPlayer::SeekBy(pc::Ns delta) {
+  pendingSeek_ += delta;
+  seekPending_ = true;
+  wake_.notify_all();
+}
+
+void ShowPlayer::Quit(int status) {
+  quitStatus_ = status;
+  wake_.notify_all();
+}
+
+std::string ShowPlayer::Stage() const {
+  std::lock_guard lock(mutex_);
+  return stage_;
+}
+
+void ShowPlayer::SetStage(std::string stage) {
+  std::lock_guard lock(mutex_);
+  stage_ = std::move(stage);
+}
+
+}  // namespace host

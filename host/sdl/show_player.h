@@ -1,0 +1,115 @@
+// The show and its stand-in PC on a thread of their own, as the window plays it: paced by the
+// sound device's clock (or the wall clock without sound), handing over complete pictures and
+// blocks of sound, taking keys, pause and seeks from the window's thread.
+//
+// Nothing here knows SDL: the window's thread talks to it through the calls below, and the sound
+// device through SoundSink. Seeking replays the show from power-on with the keys pressed so far,
+// silently and without pacing, which gives exactly the run that played up to there.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "host/core/pc_keys.h"
+#include "host/core/replay.h"
+#include "host/core/session.h"
+#include "host/sdl/frame_mailbox.h"
+
+namespace host {
+
+// Where the show's sound goes: mono 16-bit samples at RateHz(), in time order.
+class SoundSink {
+ public:
+  virtual ~SoundSink() = default;
+  virtual int RateHz() const = 0;
+  virtual void Write(const std::int16_t* samples, std::size_t n) = 0;
+  // Samples written and not yet played, and how many the pacing keeps queued.
+  virtual std::size_t Queued() const = 0;
+  virtual std::size_t Target() const = 0;
+  // Waits until no more than Target() is queued; false when the device took nothing for that
+  // long (it has stopped).
+  virtual bool WaitForRoom(std::chrono::milliseconds timeout) = 0;
+  // Whether running dry counts as a fault: not while paused, replaying or before the start.
+  virtual void SetLive(bool live) = 0;
+};
+
+class ShowPlayer {
+ public:
+  struct Links {
+    SoundSink* sound = nullptr;  // none: paced by the wall clock, silent
+    bool paced = true;           // false: as fast as it goes (tests)
+    pc::Ns startAt = 0;          // starts here, replaying the time before silently
+    pc::Ns stopAt = pc::kNever;  // stops here with the status of a closed window (tests)
+  };
+
+  ShowPlayer(const SessionOptions& options, Links links);
+  ~ShowPlayer();
+  ShowPlayer(const ShowPlayer&) = delete;
+  ShowPlayer& operator=(const ShowPlayer&) = delete;
+
+  // Opens the output files; false with a one-line message.
+  bool Open(std::string* error);
+  // Runs the show on its own thread; Join waits for it and gives the exit status.
+  void Start();
+  int Join(std::string* error);
+  // Runs the show on the calling thread (tests).
+  int RunHere(std::string* error);
+
+  // --- From the window's thread -----------------------------------------------------------------
+  void KeyDown(PcKey key);
+  void KeyUp(PcKey key);
+  void SetPaused(bool paused);
+  bool Paused() const { return paused_.load(); }
+  // Jumps by delta of show time (negative: back), by replaying from power-on.
+  void SeekBy(pc::Ns delta);
+  // Stops the show at once; the run ends with this status and complete output files.
+  void Quit(int status);
+
+  // --- To the window's thread -------------------------------------------------------------------
+  FrameMailbox& Frames() { return frames_; }
+  // The stage of the show now playing ("" before the first), from the show's own marks.
+  std::string Stage() const;
+  bool Finished() const { return finished_.load(); }
+  // Whether the show ended by itself (not by a stop or an error).
+  bool EndedByItself() const { return endedByItself_.load(); }
+  pc::Ns ShowTime() const { return showTime_.load(); }
+
+ private:
+  class OneRun;
+  struct Command {
+    enum Kind { kDown, kUp } kind;
+    PcKey key;
+  };
+
+  int RunAll(std::string* error);
+  void Post(Command c);
+  std::vector<Command> TakeCommands();
+  void SetStage(std::string stage);
+
+  SessionOptions options_;
+  Links links_;
+  std::thread thread_;
+  int status_ = 0;
+  std::string error_;
+
+  FrameMailbox frames_;
+  mutable std::mutex mutex_;  // guards commands_, stage_ and the pause wait
+  std::condition_variable wake_;
+  std::vector<Command> commands_;
+  std::string stage_;
+  std::atomic<bool> paused_{false}, finished_{false}, endedByItself_{false};
+  std::atomic<int> quitStatus_{0};
+  std::atomic<pc::Ns> pendingSeek_{0}, showTime_{0};
+  std::atomic<bool> seekPending_{false};
+  // Every byte sent to the keyboard by a live key, with its show time: a replay sends them again.
+  KeyLog keyLog_;
+};
+
+}  // namespace host
