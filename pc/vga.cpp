@@ -21,14 +21,19 @@ constexpr Ns LineStart(Ns frameStart, int line) {
 
 }  // namespace
 
-Vga::Vga(Machine& m) : m_(m), fastPolls_(m.Config().fastStatusPolls) {
+Vga::Vga(Machine& m)
+    : m_(m),
+      fastPolls_(m.Config().fastStatusPolls),
+      mono_(m.Config().display == DisplayKind::kVgaMono) {
   m.MapPorts(0x3C0, 0x3CF, {&Vga::ReadPort, &Vga::WritePort, this});
   m.MapPorts(0x3D4, 0x3D5, {&Vga::ReadPort, &Vga::WritePort, this});
   m.MapPorts(0x3DA, 0x3DA, {&Vga::ReadPort, &Vga::WritePort, this});
   SetMode(0x03);
+  StartScan(0);
 }
 
 void Vga::SetMode(std::uint8_t mode, bool clearMemory) {
+  CatchUp();
   const VgaModeDefaults& d = ModeDefaults(mode);
   switch (mode) {
     case 0x0D:
@@ -64,6 +69,7 @@ void Vga::SetMode(std::uint8_t mode, bool clearMemory) {
       std::fill_n(planes_[1].begin(), 80 * 25, 0x07);
     }
   }
+  RestartScanAfterModeSet();
   if (m_.trace().On()) m_.trace().Event("mode").Num("mode", mode_).Done();
 }
 
@@ -138,13 +144,18 @@ std::uint8_t Vga::ReadStatus() {
 
 void Vga::WriteAttribute(std::uint8_t value) {
   if (!attrData_) {
+    // Bit 5 clear hands the palette to the CPU and blanks the display until it is set again.
+    if (BeamAhead() && ((value ^ attrIndex_) & 0x20)) ComposeToBeam();
     attrIndex_ = value & 0x3F;
   } else {
     const int index = attrIndex_ & 0x1F;
     // Palette registers 0-15 are locked while the display reads them (bit 5 of the index set).
     const bool paletteLocked = index < 16 && (attrIndex_ & 0x20);
-    if (index < 21 && !paletteLocked)
-      attr_[index] = index < 16 ? static_cast<std::uint8_t>(value & 0x3F) : value;
+    if (index < 21 && !paletteLocked) {
+      const std::uint8_t v = index < 16 ? static_cast<std::uint8_t>(value & 0x3F) : value;
+      if (BeamAhead() && v != attr_[index]) ComposeToBeam();
+      attr_[index] = v;
+    }
   }
   attrData_ = !attrData_;
 }
@@ -209,10 +220,15 @@ void Vga::WritePort(void* ctx, std::uint16_t port, std::uint8_t value) {
       self->seqIndex_ = value & 0x07;
       break;
     case 0x3C5:
-      if (self->seqIndex_ < 5)
-        self->seq_[self->seqIndex_] = static_cast<std::uint8_t>(value & kSeqBits[self->seqIndex_]);
+      if (self->seqIndex_ < 5) {
+        const auto v = static_cast<std::uint8_t>(value & kSeqBits[self->seqIndex_]);
+        if (self->BeamAhead() && self->seqIndex_ == 1 && v != self->seq_[1])
+          self->ComposeToBeam();  // screen off bit
+        self->seq_[self->seqIndex_] = v;
+      }
       break;
     case 0x3C6:
+      if (self->BeamAhead() && value != self->pelMask_) self->ComposeToBeam();
       self->pelMask_ = value;
       break;
     case 0x3C7:
@@ -229,6 +245,8 @@ void Vga::WritePort(void* ctx, std::uint16_t port, std::uint8_t value) {
       self->dacPending_[self->dacWriteComponent_] = value & 0x3F;
       if (++self->dacWriteComponent_ == 3) {
         self->dacWriteComponent_ = 0;
+        if (self->BeamAhead() && self->dac_[self->dacWrite_] != self->dacPending_)
+          self->ComposeToBeam();
         self->dac_[self->dacWrite_] = self->dacPending_;
         ++self->dacWrite_;
       }
@@ -244,7 +262,11 @@ void Vga::WritePort(void* ctx, std::uint16_t port, std::uint8_t value) {
       self->crtcIndex_ = value & 0x1F;
       break;
     case 0x3D5:
-      if (self->crtcIndex_ < 25) self->crtc_[self->crtcIndex_] = value;
+      if (self->crtcIndex_ < 25) {
+        // Cursor shape and place show in text mode.
+        if (self->BeamAhead() && value != self->crtc_[self->crtcIndex_]) self->ComposeToBeam();
+        self->crtc_[self->crtcIndex_] = value;
+      }
       break;
     default:
       break;

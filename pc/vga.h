@@ -34,9 +34,10 @@
 // A frame starts with the vertical retrace pulse (2 lines); the picture begins 37 lines later in
 // the 400-line modes (62 in the 350-line mode 10h) and lasts 400 (350) lines.
 //
-// At the start of each vertical retrace the VGA completes the picture of the frame just scanned
-// and hands it over (Frame()); Render() makes a picture from the memory and palettes as they
-// stand now.
+// The picture is composed as the beam scans it (vga_render.cpp): a change in the middle of a
+// frame shows from the pixel being scanned at that moment on. At the start of each vertical
+// retrace the VGA completes the picture of the frame just scanned and hands it over (Frame());
+// Render() makes a picture from the memory and palettes as they stand now.
 #pragma once
 
 #include <array>
@@ -45,10 +46,9 @@
 #include <vector>
 
 #include "pc/clock.h"
+#include "pc/machine.h"
 
 namespace pc {
-
-class Machine;
 
 // One picture as the monitor shows it, at the mode's native size.
 struct Picture {
@@ -87,7 +87,11 @@ class Vga {
 
   // --- Inspection (tests, host, BIOS) ------------------------------------------------------------
   const std::uint8_t* Plane(int p) const { return planes_[p].data(); }
-  std::uint8_t* MutablePlane(int p) { return planes_[p].data(); }
+  // For the BIOS and tests: direct access to a plane (the beam catches up first).
+  std::uint8_t* MutablePlane(int p) {
+    CatchUp();
+    return planes_[p].data();
+  }
   std::uint8_t Latch(int p) const { return latch_[p]; }
   // A mode-13h pixel (x, y) as the CPU wrote it.
   std::uint8_t Pixel13(int x, int y) const;
@@ -117,10 +121,15 @@ class Vga {
   const Picture& Frame() const { return frame_; }
   // Whether frames are composed at all (on at power-on). A host that looks at no frame for a
   // while turns it off and saves the work; Frame() then keeps the last complete one.
-  void ComposeFrames(bool on) { composing_ = on; }
+  void ComposeFrames(bool on);
   bool ComposingFrames() const { return composing_; }
   // Called by the machine at the start of every vertical retrace, before the host's OnFrame.
   void OnRetraceStart();
+  // Composes what the beam has scanned of this frame, from the state as it stands: called before
+  // every change that the picture shows.
+  void CatchUp() {
+    if (BeamAhead()) ComposeToBeam();
+  }
   // Text mode 03h: 80x25 cells of 9x16 pixels (720x400), blinking and cursor by frame count.
   void RenderText(Picture& out, std::int64_t frame) const;
 
@@ -155,8 +164,24 @@ class Vga {
   bool PlainWrites() const {
     return (gc_[5] & 3) == 0 && gc_[3] == 0 && (gc_[1] & 0x0F) == 0 && gc_[8] == 0xFF;
   }
-  void RenderChain4(Picture& out) const;
-  void RenderPlanar(Picture& out, int width, int height) const;
+  // n writes from offset on, from source (kStep 1) or of source[0] (kStep 0).
+  template <int kStep>
+  void StoreRun(std::uint16_t offset, const std::uint8_t* source, std::size_t n);
+  // The picture's size and aspect in the current mode.
+  void SizePicture(Picture& out) const;
+  // Pixels from..to - 1 (row-major) of out, from the state as it stands; text blinks by frame.
+  void ComposeSpan(Picture& out, int from, int to, std::int64_t frame) const;
+  void ComposeText(Picture& out, int from, int to, std::int64_t frame) const;
+  // The beam in the frame being scanned: pixels it has passed by time t, the time at which it
+  // reaches a pixel (just after that pixel's first dot starts).
+  int BeamPixel(Ns t) const;
+  Ns PixelTime(int pixel) const;
+  // The beam has passed pixels not yet composed: a change now needs ComposeToBeam() first.
+  bool BeamAhead() const { return m_.Now() >= nextPixelAt_; }
+  void ComposeToBeam();
+  void ComposeTo(int pixel);
+  void StartScan(std::int64_t frame);
+  void RestartScanAfterModeSet();
 
   Machine& m_;
   std::uint8_t mode_ = 0x03;
@@ -182,9 +207,15 @@ class Vga {
   std::uint64_t lastStatusSerial_ = ~0ull;
   std::uint8_t lastStatus_ = 0;
   int samePolls_ = 0;  // polls in a row that read lastStatus_ with nothing else done between
-  // Frame handover.
+  // Only the green signal reaches a monochrome monitor.
+  bool mono_ = false;
+  // Frames as the beam scans them.
   bool composing_ = true;
-  Picture frame_;
+  Picture frame_;               // the last complete frame
+  Picture scan_;                // the frame being scanned
+  std::int64_t scanFrame_ = 0;  // its number: it started at FrameStart(scanFrame_)
+  int scanned_ = 0;             // its pixels composed so far, row-major
+  Ns nextPixelAt_ = kNever;     // when the beam passes the next pixel: no work before that
 };
 
 }  // namespace pc

@@ -1,6 +1,7 @@
 // VGA video memory as the CPU sees it: the graphics controller's read and write logic at A000h,
 // the odd/even text memory at B800h.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "pc/vga.h"
@@ -75,6 +76,7 @@ std::uint8_t Vga::ReadA000(std::uint16_t offset) {
 
 void Vga::WriteA000(std::uint16_t offset, std::uint8_t value) {
   if (!A000Decoded()) return;
+  CatchUp();
   if (Chain4()) {
     const int p = offset & 3;
     if ((seq_[2] >> p) & 1) planes_[p][offset >> 2] = CombineWrite(p, value);
@@ -85,22 +87,78 @@ void Vga::WriteA000(std::uint16_t offset, std::uint8_t value) {
     if ((mapMask >> p) & 1) planes_[p][offset] = CombineWrite(p, value);
 }
 
-void Vga::MoveToA000(std::uint16_t offset, const std::uint8_t* source, std::size_t n) {
-  if (A000Decoded() && PlainWrites() && seq_[2] == 0x0F) {
-    if (Chain4()) {
-      for (std::size_t i = 0; i < n; ++i) {
-        const std::uint16_t o = static_cast<std::uint16_t>(offset + i);
-        planes_[o & 3][o >> 2] = source[i];
-      }
-    } else {
-      for (std::size_t i = 0; i < n; ++i) {
-        const std::uint16_t o = static_cast<std::uint16_t>(offset + i);
-        for (auto& plane : planes_) plane[o] = source[i];
-      }
+namespace {
+
+using Planes = std::array<std::array<std::uint8_t, Vga::kPlaneBytes>, 4>;
+
+// A run of plain writes to chain-4 memory from offset o, not past 64 KB: byte o + i goes to plane
+// (o + i) mod 4 at (o + i) / 4, if the map mask enables that plane. kStep 1 copies from source,
+// 0 repeats its first byte.
+template <int kStep>
+void StoreChain4(Planes& planes, std::size_t o, const std::uint8_t* source, std::size_t n,
+                 std::uint8_t mapMask) {
+  std::size_t i = 0;
+  auto one = [&](std::size_t at) {
+    const int p = static_cast<int>(at & 3);
+    if ((mapMask >> p) & 1) planes[p][at >> 2] = source[i * kStep];
+  };
+  for (; i < n && ((o + i) & 3) != 0; ++i) one(o + i);
+  if (mapMask == 0x0F) {
+    std::uint8_t* p0 = planes[0].data() + ((o + i) >> 2);
+    std::uint8_t* p1 = planes[1].data() + ((o + i) >> 2);
+    std::uint8_t* p2 = planes[2].data() + ((o + i) >> 2);
+    std::uint8_t* p3 = planes[3].data() + ((o + i) >> 2);
+    const std::size_t groups = (n - i) / 4;
+    const std::uint8_t* s = source + i * kStep;
+    for (std::size_t g = 0; g < groups; ++g, s += 4 * kStep) {
+      p0[g] = s[0];
+      p1[g] = s[1 * kStep];
+      p2[g] = s[2 * kStep];
+      p3[g] = s[3 * kStep];
     }
+    i += groups * 4;
+  }
+  for (; i < n; ++i) one(o + i);
+}
+
+}  // namespace
+
+// With plain writes (see PlainWrites) each write stores the CPU byte in every plane the map mask
+// enables, so a run of writes is a copy into those planes, split where the address wraps at 64 KB.
+// Any other state goes through the write logic byte by byte.
+template <int kStep>
+void Vga::StoreRun(std::uint16_t offset, const std::uint8_t* source, std::size_t n) {
+  if (!A000Decoded()) return;
+  CatchUp();
+  if (!PlainWrites()) {
+    for (std::size_t i = 0; i < n; ++i)
+      WriteA000(static_cast<std::uint16_t>(offset + i), source[i * kStep]);
     return;
   }
-  for (std::size_t i = 0; i < n; ++i) WriteA000(static_cast<std::uint16_t>(offset + i), source[i]);
+  const std::uint8_t mapMask = seq_[2] & 0x0F;
+  std::size_t o = offset;
+  while (n > 0) {
+    const std::size_t run = std::min(n, kPlaneBytes - o);
+    if (Chain4()) {
+      StoreChain4<kStep>(planes_, o, source, run, mapMask);
+    } else {
+      for (int p = 0; p < 4; ++p) {
+        if (!((mapMask >> p) & 1)) continue;
+        if (kStep) {
+          std::memcpy(planes_[p].data() + o, source, run);
+        } else {
+          std::memset(planes_[p].data() + o, source[0], run);
+        }
+      }
+    }
+    source += run * kStep;
+    n -= run;
+    o = 0;
+  }
+}
+
+void Vga::MoveToA000(std::uint16_t offset, const std::uint8_t* source, std::size_t n) {
+  StoreRun<1>(offset, source, n);
 }
 
 void Vga::MoveFromA000(std::uint16_t offset, std::uint8_t* dest, std::size_t n) {
@@ -108,22 +166,7 @@ void Vga::MoveFromA000(std::uint16_t offset, std::uint8_t* dest, std::size_t n) 
 }
 
 void Vga::FillA000(std::uint16_t offset, std::uint8_t value, std::size_t n) {
-  if (A000Decoded() && PlainWrites() && seq_[2] == 0x0F && n <= kPlaneBytes) {
-    if (Chain4()) {
-      for (std::size_t i = 0; i < n; ++i) {
-        const std::uint16_t o = static_cast<std::uint16_t>(offset + i);
-        planes_[o & 3][o >> 2] = value;
-      }
-    } else {
-      const std::size_t first = std::min<std::size_t>(n, kPlaneBytes - offset);
-      for (auto& plane : planes_) {
-        std::memset(plane.data() + offset, value, first);
-        std::memset(plane.data(), value, n - first);
-      }
-    }
-    return;
-  }
-  for (std::size_t i = 0; i < n; ++i) WriteA000(static_cast<std::uint16_t>(offset + i), value);
+  StoreRun<0>(offset, &value, n);
 }
 
 // B800h is decoded when the memory map is B8000h-BFFFFh; its 32 KB hold 16 K cells.
@@ -134,6 +177,7 @@ std::uint8_t Vga::ReadB800(std::uint16_t offset) const {
 
 void Vga::WriteB800(std::uint16_t offset, std::uint8_t value) {
   if (((gc_[6] >> 2) & 3) != 3 || offset >= 0x8000) return;
+  CatchUp();
   const int p = offset & 1;
   if ((seq_[2] >> p) & 1) planes_[p][offset >> 1] = value;
 }

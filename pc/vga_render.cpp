@@ -1,5 +1,19 @@
-// The picture of the graphics modes: 256 colours through the DAC (13h), 16 colours through the
-// attribute palette and the DAC (0Dh, 0Eh, 10h).
+// The picture as the beam draws it: 256 colours through the DAC (13h), 16 colours through the
+// attribute palette and the DAC (0Dh, 0Eh, 10h); text mode is in vga_text.cpp.
+//
+// Every line of a frame lasts 800 dots of the 25.175 MHz clock: 640 dots of picture, then
+// horizontal blanking and retrace. The frame starts with the vertical retrace; its visible lines
+// begin firstVisibleLine_ lines later. A picture row is drawn on its first scan line (the 200-line
+// modes scan each row twice; a change during the second scan shows from the next row on), pixel
+// x of a row w pixels wide at dot x * 640 / w of that line.
+//
+// The frame being scanned is composed lazily: scanned_ pixels of it are done. Before anything the
+// picture shows changes (a DAC or attribute write, the display-off bit, the PEL mask, a write to
+// video memory), CatchUp() composes the pixels the beam has passed from the state as it was, so
+// they keep what they showed. At the start of the vertical retrace the rest is composed and the
+// whole picture handed over. A frame without changes while its lines are scanned is therefore
+// composed in one pass at its end.
+#include <algorithm>
 #include <array>
 
 #include "pc/machine.h"
@@ -9,10 +23,11 @@ namespace pc {
 
 namespace {
 
-constexpr std::uint32_t Rgb6(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  auto c8 = [](std::uint8_t v) { return static_cast<std::uint32_t>((v << 2) | (v >> 4)); };
-  return (c8(r) << 16) | (c8(g) << 8) | c8(b);
-}
+// One dot of the 25.175 MHz clock is 40000 / 1007 ns.
+constexpr std::int64_t kDotNsNum = 40000;
+constexpr std::int64_t kDotNsDen = 1007;
+constexpr int kDotsPerLine = 800;
+constexpr int kPictureDots = 640;
 
 // For a plane byte, one byte per pixel (leftmost pixel in the lowest byte) holding that pixel's
 // bit: four of these, shifted by plane, add up to eight 4-bit colour indices at once.
@@ -29,7 +44,10 @@ constexpr std::array<std::uint64_t, 256> kSpread = MakeSpread();
 
 std::uint32_t Vga::DacRgb(int entry) const {
   const auto& c = dac_[entry & pelMask_ & 0xFF];
-  return Rgb6(c[0], c[1], c[2]);
+  auto c8 = [](std::uint8_t v) { return static_cast<std::uint32_t>((v << 2) | (v >> 4)); };
+  // A monochrome monitor takes only the green signal, and shows it as grey.
+  if (mono_) return c8(c[1]) * 0x010101u;
+  return (c8(c[0]) << 16) | (c8(c[1]) << 8) | c8(c[2]);
 }
 
 std::uint32_t Vga::PaletteRgb(int colour) const {
@@ -41,67 +59,127 @@ std::uint32_t Vga::PaletteRgb(int colour) const {
   return DacRgb(index);
 }
 
-void Vga::Render(Picture& out) const {
+void Vga::SizePicture(Picture& out) const {
   switch (mode_) {
     case 0x13:
-      RenderChain4(out);
-      return;
     case 0x0D:
-      RenderPlanar(out, 320, 200);
-      return;
+      out.width = 320, out.height = 200, out.pixelAspect = 1.0 / 1.2;
+      break;
     case 0x0E:
-      RenderPlanar(out, 640, 200);
-      return;
+      out.width = 640, out.height = 200, out.pixelAspect = 1.0 / 2.4;
+      break;
     case 0x10:
-      RenderPlanar(out, 640, 350);
-      return;
+      out.width = 640, out.height = 350, out.pixelAspect = 1.0 / 1.371;
+      break;
     default:
-      RenderText(out, m_.Frame());
-      return;
+      out.width = 720, out.height = 400, out.pixelAspect = 1.0 / 1.35;
+      break;
   }
+  out.rgb.resize(static_cast<std::size_t>(out.width) * out.height);
 }
 
-void Vga::OnRetraceStart() {
-  if (composing_) Render(frame_);
+void Vga::Render(Picture& out) const {
+  SizePicture(out);
+  ComposeSpan(out, 0, out.width * out.height, m_.Frame());
 }
 
-void Vga::RenderChain4(Picture& out) const {
-  out.width = 320, out.height = 200, out.pixelAspect = 1.0 / 1.2;
-  out.rgb.resize(320 * 200);
-  if (!DisplayOn()) {
-    std::fill(out.rgb.begin(), out.rgb.end(), seq_[1] & 0x20 ? 0 : DacRgb(attr_[0x11]));
+void Vga::ComposeSpan(Picture& out, int from, int to, std::int64_t frame) const {
+  if (from >= to) return;
+  std::uint32_t* dst = out.rgb.data();
+  if (!DisplayOn()) {  // the overscan colour, black while the sequencer blanks the screen
+    std::fill(dst + from, dst + to, seq_[1] & 0x20 ? 0 : DacRgb(attr_[0x11]));
     return;
   }
-  // In 256-colour mode the pixel byte is the DAC index.
-  std::array<std::uint32_t, 256> rgb;
-  for (int i = 0; i < 256; ++i) rgb[i] = DacRgb(i);
-  std::uint32_t* dst = out.rgb.data();
-  for (int o = 0; o < 320 * 200; o += 4) {
-    const int a = o >> 2;
-    dst[o] = rgb[planes_[0][a]];
-    dst[o + 1] = rgb[planes_[1][a]];
-    dst[o + 2] = rgb[planes_[2][a]];
-    dst[o + 3] = rgb[planes_[3][a]];
+  if (TextMode()) {
+    ComposeText(out, from, to, frame);
+    return;
   }
-}
-
-void Vga::RenderPlanar(Picture& out, int width, int height) const {
-  out.width = width, out.height = height;
-  out.pixelAspect = width == 320 ? 1.0 / 1.2 : height == 200 ? 1.0 / 2.4 : 1.0 / 1.371;
-  out.rgb.resize(static_cast<std::size_t>(width) * height);
-  if (!DisplayOn()) {
-    std::fill(out.rgb.begin(), out.rgb.end(), seq_[1] & 0x20 ? 0 : DacRgb(attr_[0x11]));
+  if (mode_ == 0x13) {  // the pixel byte is the DAC index
+    std::array<std::uint32_t, 256> rgb;
+    for (int i = 0; i < 256; ++i) rgb[i] = DacRgb(i);
+    for (int o = from; o < to; ++o) dst[o] = rgb[planes_[o & 3][o >> 2]];
     return;
   }
   std::array<std::uint32_t, 16> rgb;
   for (int c = 0; c < 16; ++c) rgb[c] = PaletteRgb(c & attr_[0x12]);  // colour plane enable
-  const int pitch = width / 8;
-  std::uint32_t* dst = out.rgb.data();
-  for (int a = 0; a < pitch * height; ++a) {
+  // Rows are whole bytes wide, so pixel o lies in byte o / 8 of each plane, at bit 7 - o mod 8.
+  for (int o = from; o < to;) {
+    const int a = o >> 3;
     const std::uint64_t indices = kSpread[planes_[0][a]] | kSpread[planes_[1][a]] << 1 |
                                   kSpread[planes_[2][a]] << 2 | kSpread[planes_[3][a]] << 3;
-    for (int i = 0; i < 8; ++i) *dst++ = rgb[(indices >> (8 * i)) & 0x0F];
+    const int last = std::min(to, (a + 1) * 8);
+    for (; o < last; ++o) dst[o] = rgb[(indices >> (8 * (o & 7))) & 0x0F];
   }
+}
+
+// --- The beam ------------------------------------------------------------------------------------
+
+int Vga::BeamPixel(Ns t) const {
+  const int w = scan_.width, h = scan_.height, all = w * h;
+  if (FramesAt(t) > scanFrame_) return all;
+  const Ns into = t - FrameStart(scanFrame_);
+  if (into <= 0) return 0;
+  // Dots the beam has passed: those that start before t.
+  const std::int64_t dots = (into * kDotNsDen + kDotNsNum - 1) / kDotNsNum;
+  const int v = static_cast<int>(dots / kDotsPerLine) - firstVisibleLine_;
+  const int in = static_cast<int>(dots % kDotsPerLine);
+  if (v < 0) return 0;
+  if (v >= visibleLines_) return all;
+  const int row = v * h / visibleLines_;
+  if (row * visibleLines_ / h < v) return (row + 1) * w;  // a later scan of the same row
+  return row * w + std::min(w, (in * w + kPictureDots - 1) / kPictureDots);
+}
+
+Ns Vga::PixelTime(int pixel) const {
+  const int w = scan_.width, h = scan_.height;
+  if (pixel >= w * h) return kNever;
+  const int line = firstVisibleLine_ + pixel / w * visibleLines_ / h;
+  const std::int64_t dot = std::int64_t{line} * kDotsPerLine + pixel % w * kPictureDots / w;
+  return FrameStart(scanFrame_) + dot * kDotNsNum / kDotNsDen + 1;
+}
+
+void Vga::ComposeToBeam() {
+  ComposeTo(BeamPixel(m_.Now()));
+}
+
+void Vga::ComposeTo(int pixel) {
+  if (pixel > scanned_) {
+    ComposeSpan(scan_, scanned_, pixel, scanFrame_);
+    scanned_ = pixel;
+  }
+  nextPixelAt_ = PixelTime(scanned_);
+}
+
+void Vga::StartScan(std::int64_t frame) {
+  scanFrame_ = frame;
+  SizePicture(scan_);
+  scanned_ = 0;
+  nextPixelAt_ = composing_ ? PixelTime(0) : kNever;
+}
+
+void Vga::ComposeFrames(bool on) {
+  if (on == composing_) return;
+  composing_ = on;
+  // Turned on in the middle of a frame, the lines already scanned are composed from the state
+  // as it is now, at the next change or at the retrace.
+  nextPixelAt_ = on ? PixelTime(scanned_) : kNever;
+}
+
+void Vga::OnRetraceStart() {
+  if (composing_) {
+    ComposeTo(scan_.width * scan_.height);
+    std::swap(frame_, scan_);
+  }
+  StartScan(m_.Frame() + 1);
+}
+
+void Vga::RestartScanAfterModeSet() {
+  // The monitor shows nothing while it takes up the new timing: what the beam passes in this
+  // frame before the mode set stays black, the rest shows the new mode.
+  SizePicture(scan_);
+  std::fill(scan_.rgb.begin(), scan_.rgb.end(), 0);
+  scanned_ = composing_ ? BeamPixel(m_.Now()) : 0;
+  nextPixelAt_ = composing_ ? PixelTime(scanned_) : kNever;
 }
 
 }  // namespace pc

@@ -66,14 +66,14 @@ void ReadsOneKey() {
   pc::Halt(c == 'q' ? 0 : 1);
 }
 
-// Mode 13h black until 1 s, then the whole screen in entry 1 (white) until 1.5 s.
+// Mode 13h black until 0.999 s, then the whole screen in entry 1 (white) until 1.5 s.
 void WhiteFromOneSecond() {
   pc::Registers r;
   r.ax = 0x0013;
   pc::Intr(0x10, r);
   pc::Outp(0x3C8, 1);  // DAC write index
   for (int i = 0; i < 3; ++i) pc::Outp(0x3C9, 63);
-  pc::M().AdvanceTo(1 * kS);
+  pc::M().AdvanceTo(999 * kMs);
   pc::FillA000(0, 1, 64000);
   pc::M().AdvanceTo(1500 * kMs);
   pc::Halt(0);
@@ -137,9 +137,10 @@ TEST_F(HostSession, KeyWaitWithNoScriptedKeySaysWhatItWaitsFor) {
 
 // The picture handed over at retrace n is on screen from retrace n until retrace n + 1.
 TEST_F(HostSession, ScreenshotShowsThePictureOnScreenAtItsTime) {
-  // The fill at 1 s lands between retraces 70 and 71 (at 0.998780 s and 1.013048 s).
-  ASSERT_LT(pc::FrameStart(70), 1 * kS);
-  ASSERT_GT(pc::FrameStart(71), 1 * kS);
+  // The fill at 0.999 s lands between retraces 70 and 71 (at 0.998780 s and 1.013048 s), in the
+  // blank lines before the frame's first visible one, so the whole of frame 70 shows it.
+  ASSERT_LT(pc::FrameStart(70), 999 * kMs);
+  ASSERT_GT(pc::FrameStart(70) + 37 * pc::kLineNsNum / pc::kLineNsDen, 999 * kMs);
   host::SessionOptions o;
   o.program = &WhiteFromOneSecond;
   struct Shot {

@@ -179,27 +179,68 @@ TEST(VgaReadModes, ReadMapSelectAndColourCompare) {
     }
 }
 
-TEST(VgaMemory, Chain4AndTheFastBlockCopiesAgreeWithSingleWrites) {
-  std::vector<std::uint8_t> data(5120);
+// Block moves and fills must leave memory exactly as the same writes made one by one, in every
+// write state: the plain state takes the block path, every other state the write logic.
+struct BlockCase {
+  const char* what;
+  std::uint8_t mode, mapMask;
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> gc;  // graphics controller index, value
+  std::uint16_t offset;
+  std::size_t n;
+};
+
+TEST(VgaMemory, BlockMovesAndFillsAgreeWithSingleWrites) {
+  const BlockCase cases[] = {
+      {"chain-4 plain, the scroller's band", 0x13, 0x0F, {}, 57600, 5120},
+      {"chain-4 plain, odd start, wraps at 64 KB", 0x13, 0x0F, {}, 62001, 5120},
+      {"chain-4 plain, more than 64 KB", 0x13, 0x0F, {}, 3, 70000},
+      {"chain-4 plain, three bytes", 0x13, 0x0F, {}, 6, 3},
+      {"chain-4 map mask 05h", 0x13, 0x05, {}, 62000, 5120},
+      {"chain-4 map mask 00h", 0x13, 0x00, {}, 100, 999},
+      {"chain-4 bit mask 0Fh", 0x13, 0x0F, {{0x08, 0x0F}}, 62000, 5120},
+      {"chain-4 set/reset on", 0x13, 0x0F, {{0x00, 0x05}, {0x01, 0x0F}}, 1, 4000},
+      {"planar plain", 0x0D, 0x0F, {}, 0, 8000},
+      {"planar plain, wraps at 64 KB", 0x0D, 0x0F, {}, 65000, 1500},
+      {"planar map mask 09h", 0x0D, 0x09, {}, 17, 8000},
+      {"planar map mask 06h, more than 64 KB", 0x0D, 0x06, {}, 9, 66000},
+      {"planar XOR", 0x0D, 0x0F, {{0x03, 0x18}}, 40, 4000},
+      {"planar rotate 3", 0x0D, 0x0F, {{0x03, 0x03}}, 40, 4000},
+      {"planar latch copy", 0x0D, 0x0F, {{0x05, 0x01}}, 40, 4000},
+      {"planar write mode 2, bit mask 81h", 0x0D, 0x0F, {{0x05, 0x02}, {0x08, 0x81}}, 40, 4000},
+      {"planar write mode 3", 0x0D, 0x0F, {{0x05, 0x03}, {0x00, 0x0A}}, 40, 4000},
+      {"text mode: A000h not decoded", 0x03, 0x0F, {}, 0, 4000},
+  };
+  std::vector<std::uint8_t> data(70000);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7 + 3);
-  // Default state (the fast path), then a bit mask and a map mask (byte by byte).
-  for (int variant = 0; variant < 3; ++variant) {
-    pc::Machine a, b;
-    for (pc::Machine* m : {&a, &b}) {
-      m->vga().SetMode(0x13);
-      for (int i = 0; i < 64000; ++i) m->vga().WriteA000(static_cast<std::uint16_t>(i), 0x42);
-      if (variant == 1) SetGc(*m, 0x08, 0x0F);
-      if (variant == 2) SetMapMask(*m, 0x05);
+  for (const BlockCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool fill : {false, true}) {
+      pc::Machine a, b;
+      for (pc::Machine* m : {&a, &b}) {
+        m->vga().SetMode(c.mode);
+        for (int p = 0; p < 4; ++p)
+          for (std::size_t o = 0; o < pc::Vga::kPlaneBytes; ++o)
+            m->vga().MutablePlane(p)[o] = static_cast<std::uint8_t>(o * 13 + p * 77);
+        m->vga().ReadA000(1234);  // latches for the states that use them
+        SetMapMask(*m, c.mapMask);
+        for (auto [index, value] : c.gc) SetGc(*m, index, value);
+      }
+      if (fill) {
+        a.vga().FillA000(c.offset, 0x99, c.n);
+      } else {
+        a.vga().MoveToA000(c.offset, data.data(), c.n);
+      }
+      for (std::size_t i = 0; i < c.n; ++i)
+        b.vga().WriteA000(static_cast<std::uint16_t>(c.offset + i), fill ? 0x99 : data[i]);
+      for (int p = 0; p < 4; ++p)
+        for (std::size_t o = 0; o < pc::Vga::kPlaneBytes; ++o)
+          ASSERT_EQ(a.vga().Plane(p)[o], b.vga().Plane(p)[o])
+              << (fill ? "fill" : "move") << ", plane " << p << " at " << o;
     }
-    a.vga().MoveToA000(62000, data.data(), data.size());  // runs past 64 KB and wraps
-    a.vga().FillA000(30000, 0x99, 300);
-    for (std::size_t i = 0; i < data.size(); ++i)
-      b.vga().WriteA000(static_cast<std::uint16_t>(62000 + i), data[i]);
-    for (int i = 0; i < 300; ++i) b.vga().WriteA000(static_cast<std::uint16_t>(30000 + i), 0x99);
-    for (int p = 0; p < 4; ++p)
-      for (std::size_t o = 0; o < pc::Vga::kPlaneBytes; ++o)
-        ASSERT_EQ(a.vga().Plane(p)[o], b.vga().Plane(p)[o]) << variant << " " << p << " " << o;
   }
+}
+
+TEST(VgaMemory, Chain4AddressingAndTheSegmentsEachModeDecodes) {
   pc::Machine m;
   m.vga().SetMode(0x13);
   m.vga().WriteA000(321 * 5 + 2, 0x77);
