@@ -1,5 +1,5 @@
-// The command line: what each argument sets, and that a bad one ends with one line naming it, the
-// usage and status 2 before anything starts.
+// The command line: what each argument sets, and that a bad one ends with one line naming it, a
+// pointer to --help and status 2 before anything starts.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -22,6 +22,14 @@ host::CommandLine Parse(std::vector<std::string> args, host::SessionOptions& opt
 }
 
 constexpr pc::Ns kMs = pc::kNsPerMs;
+
+// An error is two lines: "velmora: " and what is wrong, then the pointer to --help.
+void ExpectErrorLines(const std::string& err, const std::string& shown) {
+  auto eol = err.find('\n');
+  ASSERT_NE(eol, std::string::npos) << shown;
+  EXPECT_EQ(err.rfind("velmora: ", 0), 0u) << err;
+  EXPECT_EQ(err.substr(eol + 1), "velmora: see velmora --help for the options\n") << shown;
+}
 
 }  // namespace
 
@@ -164,6 +172,18 @@ TEST(Cli, BadArgumentsNameThemselvesAndExitTwo) {
       {"--wav"},
       {"--trace", "a", "--trace", "b"},
       {"--headless=maybe"},
+      // A flag given twice, like a value option given twice.
+      {"--headless", "--headless"},
+      // An option's name where a file name belongs.
+      {"--trace", "--headless"},
+      {"--wav", "--headless"},
+      {"--wav", "-"},
+      // A stray word after a repeatable option is itself the bad argument.
+      {"stray-after", "--press", "y@1", "stray-after"},
+      // Times up to a day.
+      {"--press", "y@86400.000000001"},
+      {"--hold", "y@1+86401"},
+      {"--screenshot", "90000=a.png"},
   };
   for (const auto& args : bad) {
     host::SessionOptions o;
@@ -173,16 +193,59 @@ TEST(Cli, BadArgumentsNameThemselvesAndExitTwo) {
     EXPECT_FALSE(cl.run) << shown;
     EXPECT_EQ(cl.status, 2) << shown;
     EXPECT_TRUE(cl.out.empty()) << shown;
-    // One line, naming what was wrong, then the usage.
-    auto eol = cl.err.find('\n');
-    ASSERT_NE(eol, std::string::npos) << shown;
-    std::string line = cl.err.substr(0, eol);
-    EXPECT_EQ(line.rfind("velmora: ", 0), 0u) << line;
+    // One line naming what was wrong, then one line pointing to --help, not the whole usage.
+    ExpectErrorLines(cl.err, shown);
+    std::string line = cl.err.substr(0, cl.err.find('\n'));
     std::string named =
         args[0].rfind("--", 0) == 0 ? args[0].substr(0, args[0].find('=')) : args[0];
     EXPECT_NE(line.find(named), std::string::npos) << line;
-    EXPECT_NE(cl.err.find("Usage: velmora [OPTIONS]", eol), std::string::npos) << shown;
   }
+}
+
+TEST(Cli, FileOptionsNeedAFileName) {
+  for (const char* option : {"--trace", "--wav"}) {
+    for (const char* value : {"", "--headless", "-x"}) {
+      host::SessionOptions o;
+      auto cl = Parse({option, value}, o);
+      EXPECT_EQ(cl.status, 2) << option << " " << value;
+      EXPECT_EQ(cl.err.rfind(std::string("velmora: ") + option + " needs a file name", 0), 0u)
+          << cl.err;
+    }
+    host::SessionOptions o;
+    EXPECT_TRUE(Parse({option, "./-x"}, o).run) << option;
+  }
+}
+
+TEST(Cli, LongArgumentsMakeShortErrorLines) {
+  // A huge key name, and one with a line break in it: still one line of at most 200 characters.
+  for (std::string key : {std::string(100000, 'k'), std::string("a\nb"),
+                          std::string(300, 'x') + "\xC3\xA9\xC3\xA9\xC3\xA9"}) {
+    host::SessionOptions o;
+    auto cl = Parse({"--press", key + "@1"}, o);
+    EXPECT_EQ(cl.status, 2);
+    ExpectErrorLines(cl.err, key.substr(0, 20));
+    std::string line = cl.err.substr(0, cl.err.find('\n'));
+    EXPECT_LE(line.size(), 200u);
+    EXPECT_NE(line.find("--press"), std::string::npos) << line;
+    // Never half a UTF-8 character before the ellipsis.
+    if (line.size() >= 4) {
+      EXPECT_NE(static_cast<unsigned char>(line[line.size() - 4]) & 0xE0, 0xC0u) << line;
+    }
+  }
+}
+
+TEST(Cli, AtMostAHundredThousandScriptedKeys) {
+  std::vector<std::string> args;
+  for (std::size_t i = 0; i < host::kMaxScriptedKeys; ++i) args.push_back("--press=y@1");
+  host::SessionOptions o;
+  auto cl = Parse(args, o);
+  ASSERT_TRUE(cl.run) << cl.err;
+  EXPECT_EQ(o.keys.size(), host::kMaxScriptedKeys);
+  args.push_back("--hold=y@2+1");
+  host::SessionOptions over;
+  cl = Parse(args, over);
+  EXPECT_EQ(cl.status, 2);
+  EXPECT_NE(cl.err.find("at most 100000 scripted keys"), std::string::npos) << cl.err;
 }
 
 TEST(Cli, HelpAndVersionPrintAndExitZero) {
@@ -206,13 +269,15 @@ TEST(Cli, SecondsAreExactToTheNanosecond) {
                                                  {".25", 250 * kMs},
                                                  {"3.", 3 * pc::kNsPerSecond},
                                                  {"1.000000001", pc::kNsPerSecond + 1},
-                                                 {"599.999999999", 600 * pc::kNsPerSecond - 1}};
+                                                 {"599.999999999", 600 * pc::kNsPerSecond - 1},
+                                                 {"86400", 86400 * pc::kNsPerSecond}};
   for (auto [text, ns] : good) {
     pc::Ns got = -1;
     EXPECT_TRUE(host::ParseSeconds(text, got)) << text;
     EXPECT_EQ(got, ns) << text;
   }
-  for (const char* text : {"", ".", "-1", "+1", "1e3", "1,5", " 1", "1 ", "0x10", "1234567890"}) {
+  for (const char* text : {"", ".", "-1", "+1", "1e3", "1,5", " 1", "1 ", "0x10", "1234567890",
+                           "86400.000000001", "86401"}) {
     pc::Ns got = 0;
     EXPECT_FALSE(host::ParseSeconds(text, got)) << text;
   }

@@ -22,6 +22,33 @@ struct BadArgument {
   throw BadArgument{option + " " + value + ": " + why};
 }
 
+// Options whose value names a file to write: the value must be a file name, not an option.
+const char* const kFileOptions[] = {"--trace", "--wav", "--video"};
+
+// Refuses an empty name and one that looks like an option ("--trace --headless" would otherwise
+// write a file called --headless); a name beginning with - can be given as ./-name.
+void CheckFileName(const std::string& option, const std::string& name) {
+  if (name.empty()) throw BadArgument{option + " needs a file name"};
+  if (name[0] == '-')
+    throw BadArgument{option + " needs a file name, not \"" + name + "\" (write ./" + name +
+                      " for a file of that name)"};
+}
+
+// The one line of an error: control characters shown as ?, at most kErrorLineMax characters
+// (a key name of 100,000 characters must not make a line of that length).
+constexpr std::size_t kErrorLineMax = 200;
+std::string ErrorLine(const std::string& message) {
+  std::string line = "velmora: ";
+  for (char c : message) line += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+  if (line.size() > kErrorLineMax) {
+    std::size_t cut = kErrorLineMax - 3;
+    // Never cut a UTF-8 character in two.
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    line = line.substr(0, cut) + "...";
+  }
+  return line + "\nvelmora: see velmora --help for the options\n";
+}
+
 // KEY@SECONDS (shown: the whole argument, for messages)
 KeyScript ParsePress(const std::string& option, const std::string& value,
                      const std::string& shown) {
@@ -31,7 +58,8 @@ KeyScript ParsePress(const std::string& option, const std::string& value,
   k.key = value.substr(0, at);
   if (!NamedKey(k.key))
     Bad(option, shown, "unknown key \"" + k.key + "\" (esc, space, enter, f1-f12, 0-9, a-z)");
-  if (!ParseSeconds(value.substr(at + 1), k.at)) Bad(option, shown, "bad time in seconds");
+  if (!ParseSeconds(value.substr(at + 1), k.at))
+    Bad(option, shown, "bad time in seconds (0 to 86400)");
   return k;
 }
 
@@ -42,7 +70,7 @@ KeyScript ParseHold(const std::string& option, const std::string& value) {
     Bad(option, value, "expected KEY@SECONDS+DURATION");
   KeyScript k = ParsePress(option, value.substr(0, plus), value);
   if (!ParseSeconds(value.substr(plus + 1), k.holdNs) || k.holdNs <= 0)
-    Bad(option, value, "bad duration in seconds");
+    Bad(option, value, "bad duration in seconds (up to 86400)");
   return k;
 }
 
@@ -51,7 +79,8 @@ ScreenshotRequest ParseScreenshot(const std::string& option, const std::string& 
   auto eq = value.find('=');
   if (eq == std::string::npos) Bad(option, value, "expected SECONDS=FILE.png");
   ScreenshotRequest s;
-  if (!ParseSeconds(value.substr(0, eq), s.at)) Bad(option, value, "bad time in seconds");
+  if (!ParseSeconds(value.substr(0, eq), s.at))
+    Bad(option, value, "bad time in seconds (0 to 86400)");
   s.path = value.substr(eq + 1);
   if (s.path.empty()) Bad(option, value, "no file name");
   return s;
@@ -119,6 +148,7 @@ bool ParseSeconds(const std::string& text, pc::Ns& out) {
   }
   if (i != text.size() || wholeDigits + fractionDigits == 0) return false;
   for (int d = fractionDigits; d < 9; ++d) fraction *= 10;
+  if (whole * pc::kNsPerSecond + fraction > kMaxShowTimeNs) return false;
   out = whole * pc::kNsPerSecond + fraction;
   return true;
 }
@@ -145,9 +175,18 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& 
   app.add_option("--sound-card", soundCard, "Sound card: none, or PORT:IRQ (default 220:7)")
       ->type_name("none|PORT:IRQ");
   app.set_version_flag("--version", std::string("velmora ") + VELMORA_VERSION);
-  // Each option with a single value may be given once.
-  for (CLI::Option* o : app.get_options())
-    if (o->get_expected_max() == 1) o->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+  // A repeatable option takes one value each time it is given, so that a stray word after it is
+  // refused as itself instead of as the option's next value; every other option and flag may be
+  // given once.
+  std::vector<const CLI::Option*> once;
+  for (CLI::Option* o : app.get_options()) {
+    if (o->get_expected_max() > 1) {
+      o->allow_extra_args(false);
+    } else {
+      o->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+      once.push_back(o);
+    }
+  }
 
   CommandLine result;
   std::ostringstream out, err;
@@ -163,11 +202,19 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& 
     return result;
   } catch (const CLI::ParseError& e) {
     std::string what = e.what();
-    result.err = "velmora: " + what.substr(0, what.find('\n')) + "\n" + app.help();
+    result.err = ErrorLine(what.substr(0, what.find('\n')));
     result.status = kStatusUsage;
     return result;
   }
   try {
+    for (const CLI::Option* o : once)
+      if (o->count() > 1) throw BadArgument{o->get_name() + " given more than once"};
+    for (const char* name : kFileOptions)
+      if (const CLI::Option* o = app.get_option_no_throw(name); o && o->count())
+        CheckFileName(name, o->results().empty() ? std::string() : o->results().back());
+    if (presses.size() + holds.size() > kMaxScriptedKeys)
+      throw BadArgument{std::string(presses.size() > holds.size() ? "--press" : "--hold") +
+                        ": at most " + std::to_string(kMaxScriptedKeys) + " scripted keys"};
     for (const auto& p : presses) options.keys.push_back(ParsePress("--press", p, p));
     for (const auto& h : holds) options.keys.push_back(ParseHold("--hold", h));
     for (const auto& s : shots) options.screenshots.push_back(ParseScreenshot("--screenshot", s));
@@ -193,10 +240,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& 
                                                    {"mda", DisplayKind::kMda}});
     if (app.count("--sound-card"))
       options.machine.sound = ParseSoundCard("--sound-card", soundCard);
-    if (app.count("--trace") && options.tracePath.empty()) Bad("--trace", "\"\"", "no file name");
-    if (app.count("--wav") && options.wavPath.empty()) Bad("--wav", "\"\"", "no file name");
   } catch (const BadArgument& bad) {
-    result.err = "velmora: " + bad.message + "\n" + app.help();
+    result.err = ErrorLine(bad.message);
     result.status = kStatusUsage;
     return result;
   }

@@ -12,13 +12,20 @@ struct CommandLine {
   bool run = false;  // false: print and exit with status
   int status = 0;
   std::string out;  // for standard output (--help, --version)
-  std::string err;  // for standard error: one line naming the bad argument, then the usage
+  // For standard error: one line naming the bad argument and what is wrong with it (at most 200
+  // characters), then one line pointing to --help.
+  std::string err;
 };
 
 CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& options);
 
+// Limits that fit the show: scripted keys in one run, and show times (and hold durations) up to
+// a day.
+constexpr std::size_t kMaxScriptedKeys = 100000;
+constexpr pc::Ns kMaxShowTimeNs = 24 * 3600 * pc::kNsPerSecond;
+
 // Show time from text: seconds as a plain decimal number (12, 0.5, 3.25), exact to the
-// nanosecond; false for anything else.
+// nanosecond, at most kMaxShowTimeNs; false for anything else.
 bool ParseSeconds(const std::string& text, pc::Ns& out);
 
 }  // namespace host
