@@ -1,0 +1,271 @@
+// Seeking by replay: the key log's bookkeeping, and whole runs that show a fast-forwarded run
+// lands on the very picture and sound of a run that played up to the same moment with the same
+// keys sent live.
+#include "host/core/replay.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pc/keyboard.h"
+#include "pc/sound_blaster.h"
+#include "pc/vga.h"
+
+namespace {
+
+constexpr pc::Ns kS = pc::kNsPerSecond, kMs = pc::kNsPerMs;
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes LoggedBytes(const host::KeyLog& log) {
+  Bytes b;
+  for (const auto& e : log.Entries()) b.push_back(e.byte);
+  return b;
+}
+
+// A key pressed at `at` and let go 0.1 s later, as a viewer's key would reach the show.
+void Press(host::KeyLog& log, const std::string& key, pc::Ns at) {
+  Bytes press, release;
+  ASSERT_TRUE(host::ScanCodesFor(key, press, release)) << key;
+  log.Add(at, press);
+  log.Add(at + 100 * kMs, release);
+}
+
+// What a viewer would see and hear from `from` on for a second.
+struct Seen {
+  pc::Picture atStart, atEnd;
+  std::vector<std::int16_t> samples;
+};
+
+// A window-like run without the window: the host takes its turn every 2 ms of show time and sends
+// the keys whose time has come, as a live window does. With a seek target the run is first
+// fast-forwarded there with the keys sent before it, and plays live from there on.
+class Player : public host::ShowRun {
+ public:
+  static constexpr pc::Ns kTickNs = 2 * kMs;
+  static constexpr std::int64_t kRateHz = 48000;
+
+  Player(const host::KeyLog& keys, pc::Ns seekTo, pc::Ns watchFrom)
+      : ShowRun(Options()), keys_(keys), seekTo_(seekTo), watchFrom_(watchFrom), sampler_(kRateHz) {
+    AddAudioSink(&sampler_);
+  }
+
+  Seen seen;
+  double landedAfterSeconds = 0;
+
+  bool InputMayArrive(pc::Machine&) override { return true; }
+
+  // No frame is composed in the fast-forward but the ones still on screen at the landing.
+  void OnFrame(pc::Machine& m) override {
+    ShowRun::OnFrame(m);
+    if (forward_.Replaying() && pc::FrameStart(m.Frame() + 2) < forward_.Target())
+      m.vga().ComposeFrames(false);
+  }
+
+ protected:
+  void OnShowStart(pc::Machine& m) override {
+    m_ = &m;
+    started_ = std::chrono::steady_clock::now();
+    forward_.Begin(m, keys_, seekTo_, &sampler_, [this](pc::Machine& at) {
+      landedAfterSeconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+      while (next_ < keys_.Entries().size() && keys_.Entries()[next_].at < at.Now()) ++next_;
+      index_ = sampler_.SamplesMade();  // the first sample the consumer gets
+      sampler_.AddConsumer([this](const std::int16_t* s, std::size_t n) { Take(s, n); });
+      at.SetEventHandler(pc::EventSlot::kHost, &Player::OnTick, this);
+      Tick();
+    });
+  }
+
+ private:
+  static host::SessionOptions Options() {
+    host::SessionOptions o;
+    o.printLastScreen = false;
+    return o;
+  }
+
+  static void OnTick(void* ctx) { static_cast<Player*>(ctx)->Tick(); }
+
+  void Tick() {
+    pc::Machine& m = *m_;
+    if (pc::SoundBlaster* card = m.soundBlaster()) card->FlushOutput();
+    sampler_.RunTo(m.Now());
+    if (m.Now() == watchFrom_) seen.atStart = m.vga().Frame();
+    if (m.Now() == watchFrom_ + kS) {
+      seen.atEnd = m.vga().Frame();
+      throw Stop{0, {}};
+    }
+    const auto& log = keys_.Entries();
+    for (; next_ < log.size() && log[next_].at <= m.Now(); ++next_)
+      m.keyboard().Queue(m.Now(), log[next_].byte);
+    m.Schedule(pc::EventSlot::kHost, m.Now() + kTickNs);
+  }
+
+  void Take(const std::int16_t* s, std::size_t n) {
+    const std::int64_t first = host::LevelSampler::SampleAt(watchFrom_, kRateHz);
+    const std::int64_t last = host::LevelSampler::SampleAt(watchFrom_ + kS, kRateHz);
+    for (std::size_t i = 0; i < n; ++i, ++index_)
+      if (index_ >= first && index_ < last) seen.samples.push_back(s[i]);
+  }
+
+  const host::KeyLog& keys_;
+  pc::Ns seekTo_, watchFrom_;
+  host::LevelSampler sampler_;
+  host::FastForward forward_;
+  pc::Machine* m_ = nullptr;
+  std::size_t next_ = 0;
+  std::int64_t index_ = 0;
+  std::chrono::steady_clock::time_point started_;
+};
+
+Seen Play(const host::KeyLog& keys, pc::Ns seekTo, pc::Ns watchFrom,
+          double* landedAfter = nullptr) {
+  Player p(keys, seekTo, watchFrom);
+  std::string error;
+  EXPECT_TRUE(p.Open(&error)) << error;
+  p.Run(&error);
+  EXPECT_EQ(error, "");
+  if (landedAfter) *landedAfter = p.landedAfterSeconds;
+  return std::move(p.seen);
+}
+
+void ExpectSame(const Seen& a, const Seen& b, const char* what) {
+  ASSERT_GT(a.atStart.width, 0) << what;
+  EXPECT_EQ(a.atStart.width, b.atStart.width) << what;
+  EXPECT_EQ(a.atStart.height, b.atStart.height) << what;
+  EXPECT_TRUE(a.atStart.rgb == b.atStart.rgb) << what << ": the picture at the seek differs";
+  EXPECT_TRUE(a.atEnd.rgb == b.atEnd.rgb) << what << ": the picture a second later differs";
+  ASSERT_EQ(a.samples.size(), std::size_t{Player::kRateHz}) << what;
+  EXPECT_TRUE(a.samples == b.samples) << what << ": the sound over the next second differs";
+}
+
+}  // namespace
+
+TEST(KeyLog, RewindForgetsLaterBytesAndReleasesHeldKeys) {
+  struct Case {
+    const char* what;
+    std::vector<host::KeyLog::Entry> logged;
+    pc::Ns rewindTo;
+    Bytes left;
+  };
+  const Case cases[] = {
+      {"a key pressed and let go before stays as it was",
+       {{10, 0x15}, {20, 0x95}},
+       30,
+       {0x15, 0x95}},
+      {"bytes at or after the time are forgotten",
+       {{10, 0x15}, {20, 0x95}, {30, 0x1C}},
+       20,
+       {0x15, 0x95}},
+      {"a key still down is let go at the time", {{10, 0x15}, {20, 0x95}}, 15, {0x15, 0x95}},
+      {"an extended key is let go with its prefix",
+       {{10, 0xE0}, {10, 0x48}, {20, 0xE0}, {20, 0xC8}},
+       15,
+       {0xE0, 0x48, 0xE0, 0xC8}},
+      {"the Pause sequence holds nothing down",
+       {{10, 0xE1}, {10, 0x1D}, {10, 0x45}, {10, 0xE1}, {10, 0x9D}, {10, 0xC5}},
+       15,
+       {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}},
+      {"a typematic repeat is still one key down",
+       {{10, 0x1E}, {11, 0x1E}, {12, 0x1E}, {13, 0x9E}},
+       13,
+       {0x1E, 0x1E, 0x1E, 0x9E}},
+      {"a rewind to before everything leaves nothing", {{10, 0x15}, {20, 0x95}}, 10, {}},
+  };
+  for (const Case& c : cases) {
+    host::KeyLog log;
+    for (const auto& e : c.logged) log.Add(e.at, e.byte);
+    log.RewindTo(c.rewindTo);
+    EXPECT_EQ(LoggedBytes(log), c.left) << c.what;
+    for (const auto& e : log.Entries()) EXPECT_LE(e.at, c.rewindTo) << c.what;
+  }
+}
+
+TEST(KeyLog, TimesNeverGoBackAndOnlyEarlierBytesAreQueued) {
+  host::KeyLog log;
+  log.Add(50, 0x1E);
+  log.Add(40, 0x9E);  // late news of an earlier moment: sent at the last time
+  log.Add(60, {0xE0, 0x48});
+  ASSERT_EQ(log.Entries().size(), 4u);
+  EXPECT_EQ(log.Entries()[1].at, 50);
+  EXPECT_EQ(log.Entries()[3].at, 60);
+
+  // The keyboard sends what was queued in turn: the last byte sent is the last one before the
+  // time asked for.
+  for (auto [before, last] : {std::pair<pc::Ns, int>{60, 0x9E}, {61, 0x48}}) {
+    pc::Machine m{pc::MachineConfig{}};
+    pc::MachineScope scope(m);
+    log.QueueBefore(m, before);
+    m.AdvanceTo(kS);
+    EXPECT_FALSE(m.keyboard().HasQueued());
+    EXPECT_EQ(m.keyboard().Data(), last) << "before " << before;
+  }
+}
+
+TEST(Replay, SeekLandsOnThePictureAndSoundOfARunThatPlayedThere) {
+  // Keys a viewer pressed: the answer to the sound card question, a tint of the logo long before
+  // the seek, a sample just before it that still plays after it, and a key held across it.
+  host::KeyLog keys;
+  Press(keys, "y", 2 * kS);
+  Press(keys, "f3", 200 * kS);
+  Press(keys, "5", 499600 * kMs);
+  Press(keys, "f2", 499960 * kMs);
+  Press(keys, "3", 500200 * kMs);
+  const pc::Ns target = 500 * kS;
+
+  Seen played = Play(keys, 0, target);
+  double landedAfter = 0;
+  Seen sought = Play(keys, target, target, &landedAfter);
+  ExpectSame(played, sought, "seek to 500 s");
+  std::printf("fast-forward to 500 s: %.3f s wall\n", landedAfter);
+}
+
+TEST(Replay, StagesStartWhereTheTraceSaysAndNeedTheirKeys) {
+  host::SessionOptions o;
+  o.keys.push_back({"y", 0});
+  // The boot screen and the question take a few seconds, the intro half a minute (see the trace
+  // of a run with these keys).
+  pc::Ns intro = 0, scroller1 = 0;
+  std::string error;
+  ASSERT_TRUE(host::StageStartTime(o, "intro", &intro, &error)) << error;
+  ASSERT_TRUE(host::StageStartTime(o, "scroller1", &scroller1, &error)) << error;
+  EXPECT_GT(intro, 1 * kS);
+  EXPECT_LT(intro, 10 * kS);
+  EXPECT_GT(scroller1, intro + 20 * kS);
+
+  // Each stage begins after the one before.
+  pc::Ns before = scroller1;
+  for (const char* stage : {"fadein", "scroller2", "wipe", "scroller3"}) {
+    pc::Ns at = 0;
+    ASSERT_TRUE(host::StageStartTime(o, stage, &at, &error)) << stage << ": " << error;
+    EXPECT_GT(at, before) << stage;
+    before = at;
+  }
+
+  // A later answer moves every stage by as much.
+  host::SessionOptions late = o;
+  late.keys[0].at = 5 * kS;
+  pc::Ns lateIntro = 0;
+  ASSERT_TRUE(host::StageStartTime(late, "intro", &lateIntro, &error)) << error;
+  EXPECT_GT(lateIntro, intro);
+
+  host::SessionOptions resolve = o;
+  resolve.window.startAtStage = "intro";
+  ASSERT_TRUE(host::ResolveStartAt(resolve, &error)) << error;
+  EXPECT_EQ(resolve.window.startAt, intro);
+
+  // Without an answer the show waits at the question and never gets there; with Esc in the
+  // scroller it ends first.
+  host::SessionOptions none;
+  EXPECT_FALSE(host::StageStartTime(none, "intro", &intro, &error));
+  EXPECT_NE(error.find("--start-at intro: the show does not get there: the show waits for a key"),
+            std::string::npos)
+      << error;
+  host::SessionOptions quits = o;
+  quits.keys.push_back({"esc", 40 * kS});
+  EXPECT_FALSE(host::StageStartTime(quits, "scroller3", &intro, &error));
+  EXPECT_NE(error.find("the show ends at"), std::string::npos) << error;
+}
