@@ -1,0 +1,200 @@
+// The window's player without a window: the show on its thread, seeking by replay, the sound
+// ring between the show and the device, and the window's own keys.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "host/core/level_sampler.h"
+#include "host/core/session.h"
+#include "host/sdl/host_keys.h"
+#include "host/sdl/show_player.h"
+#include "host/sdl/sound_ring.h"
+#include "pc/sound_blaster.h"
+#include "pc/vga.h"
+
+namespace {
+
+using host::HostAction;
+using host::ShowPlayer;
+
+constexpr pc::Ns kS = pc::kNsPerSecond;
+
+// Takes every sample, never makes the show wait.
+class CollectingSink : public host::SoundSink {
+ public:
+  int RateHz() const override { return static_cast<int>(host::LevelSampler::kWavRateHz); }
+  void Write(const std::int16_t* s, std::size_t n) override {
+    samples.insert(samples.end(), s, s + n);
+  }
+  std::size_t Queued() const override { return 0; }
+  std::size_t Target() const override { return 0; }
+  bool WaitForRoom(std::chrono::milliseconds) override { return true; }
+  void SetLive(bool) override {}
+  std::vector<std::int16_t> samples;
+};
+
+struct Played {
+  host::ShownFrame last;
+  std::vector<std::int16_t> samples;
+  int status = 0;
+};
+
+// The start-up question answered, and a key's sample playing over 500 s.
+host::SessionOptions Options() {
+  host::SessionOptions options;
+  options.printLastScreen = false;
+  options.keys.push_back({"y", 0});
+  options.keys.push_back({"3", 499 * kS + 400 * pc::kNsPerMs});
+  return options;
+}
+
+// The show unpaced, from startAt (replayed) to stopAt.
+Played Play(pc::Ns startAt, pc::Ns stopAt) {
+  host::SessionOptions options = Options();
+  CollectingSink sink;
+  ShowPlayer::Links links;
+  links.sound = &sink;
+  links.paced = false;
+  links.startAt = startAt;
+  links.stopAt = stopAt;
+  ShowPlayer player(options, links);
+  Played out;
+  std::string error;
+  EXPECT_TRUE(player.Open(&error)) << error;
+  out.status = player.RunHere(&error);
+  player.Frames().TakeNewer(out.last);
+  out.samples = std::move(sink.samples);
+  return out;
+}
+
+// The same show played straight through on the host's ordinary run, keeping the picture handed
+// over at one retrace and the samples from one time on.
+class StraightRun : public host::ShowRun {
+ public:
+  StraightRun(const host::SessionOptions& options, pc::Ns keepFrameAt, std::int64_t keepFrom)
+      : ShowRun(options), frameAt_(keepFrameAt), keepFrom_(keepFrom) {
+    sampler_.AddConsumer([this](const std::int16_t* s, std::size_t n) {
+      for (std::size_t i = 0; i < n; ++i)
+        if (sampler_.SamplesMade() + static_cast<std::int64_t>(i) >= keepFrom_)
+          samples.push_back(s[i]);
+    });
+    AddAudioSink(&sampler_);
+  }
+  pc::Picture frame;
+  std::vector<std::int16_t> samples;
+
+ protected:
+  void OnRetrace(pc::Machine& m) override {
+    if (m.Now() != frameAt_) return;
+    frame = m.vga().Frame();
+    if (pc::SoundBlaster* card = m.soundBlaster()) card->FlushOutput();
+    sampler_.RunTo(m.Now());
+    throw Stop{host::kStatusInterrupted, {}};
+  }
+
+ private:
+  pc::Ns frameAt_;
+  std::int64_t keepFrom_;
+  host::LevelSampler sampler_;
+};
+
+// The run sought to `at` and the straight run agree on the last picture before `until` and on
+// the sound from `at` on.
+void Check(pc::Ns at, pc::Ns until) {
+  Played sought = Play(at, until);
+  EXPECT_EQ(sought.status, host::kStatusInterrupted);
+  ASSERT_GT(sought.last.picture.width, 0);
+
+  const std::int64_t from = host::LevelSampler::SampleAt(at, host::LevelSampler::kWavRateHz);
+  // Headless, the frames are composed only for a screenshot due: one of that frame.
+  host::SessionOptions options = Options();
+  options.headless = true;
+  const auto shot = std::filesystem::temp_directory_path() / "velmora_window_player_seek.png";
+  options.screenshots.push_back({sought.last.at, shot.string()});
+  StraightRun straight(options, sought.last.at, from);
+  std::string error;
+  ASSERT_TRUE(straight.Open(&error)) << error;
+  EXPECT_EQ(straight.Run(&error), host::kStatusInterrupted);
+  std::filesystem::remove(shot);
+
+  // The picture on screen at the end: the same frame, pixel for pixel.
+  EXPECT_EQ(sought.last.picture.width, straight.frame.width);
+  EXPECT_TRUE(sought.last.picture.rgb == straight.frame.rgb);
+  // The sound from the landing on, sample for sample (the straight run stopped at that frame).
+  ASSERT_GE(straight.samples.size(),
+            static_cast<std::size_t>(host::LevelSampler::SampleAt(until - at - 15 * pc::kNsPerMs,
+                                                                  host::LevelSampler::kWavRateHz)));
+  ASSERT_GE(sought.samples.size(), straight.samples.size());
+  EXPECT_TRUE(std::equal(straight.samples.begin(), straight.samples.end(), sought.samples.begin()));
+  // Not trivially equal: the key's sample sounds there.
+  EXPECT_NE(*std::max_element(straight.samples.begin(), straight.samples.end()), 0);
+}
+
+TEST(WindowPlayer, SeekLandsOnTheRunThatPlayedThere) {
+  constexpr pc::Ns kAt = 500 * kS;
+  // The first picture after the landing, and a second of the show after it.
+  for (pc::Ns until : {kAt + 20 * pc::kNsPerMs, kAt + kS}) {
+    SCOPED_TRACE(until);
+    Check(kAt, until);
+  }
+}
+
+TEST(WindowPlayer, StartPastTheEndShowsTheLastScreen) {
+  Played p = Play(5000 * kS, pc::kNever);
+  EXPECT_EQ(p.status, 0);
+  EXPECT_GT(p.last.picture.width, 0);
+  EXPECT_TRUE(p.samples.empty());
+}
+
+TEST(SoundRing, KeepsOrderAcrossTheWrapAndRefusesWhatDoesNotFit) {
+  host::SoundRing ring(8);
+  std::int16_t in[6] = {1, 2, 3, 4, 5, 6}, out[8] = {};
+  EXPECT_EQ(ring.Write(in, 6), 6u);
+  EXPECT_EQ(ring.Read(out, 4), 4u);
+  EXPECT_EQ(ring.Write(in, 6), 6u);  // wraps round
+  EXPECT_EQ(ring.Write(in, 6), 0u);  // full
+  EXPECT_EQ(ring.Fill(), 8u);
+  EXPECT_EQ(ring.Read(out, 8), 8u);
+  const std::int16_t expected[8] = {5, 6, 1, 2, 3, 4, 5, 6};
+  EXPECT_TRUE(std::equal(out, out + 8, expected));
+  EXPECT_EQ(ring.Read(out, 1), 0u);
+}
+
+TEST(HostKeys, TakeOnlyCombinationsTheShowNeverSees) {
+  struct Case {
+    SDL_Scancode scancode;
+    SDL_Keycode keycode;
+    Uint16 mod;
+    std::optional<HostAction> action;
+  } cases[] = {
+      {SDL_SCANCODE_F11, SDLK_F11, KMOD_NONE, HostAction::kFullscreen},
+      {SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, HostAction::kFullscreen},
+      {SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_NONE, std::nullopt},
+      {SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_NONE, HostAction::kPause},
+      {SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_LCTRL, std::nullopt},  // Break, for the show
+      {SDL_SCANCODE_Q, SDLK_q, KMOD_LCTRL, HostAction::kQuit},
+      {SDL_SCANCODE_A, SDLK_q, KMOD_RCTRL, HostAction::kQuit},  // a French layout's Q
+      {SDL_SCANCODE_Q, SDLK_q, KMOD_NONE, std::nullopt},
+      {SDL_SCANCODE_UP, SDLK_UP, KMOD_LCTRL, HostAction::kVolumeUp},
+      {SDL_SCANCODE_DOWN, SDLK_DOWN, KMOD_LCTRL, HostAction::kVolumeDown},
+      {SDL_SCANCODE_UP, SDLK_UP, KMOD_NONE, std::nullopt},
+      {SDL_SCANCODE_M, SDLK_m, KMOD_LCTRL, HostAction::kMute},
+      {SDL_SCANCODE_I, SDLK_i, KMOD_LCTRL, HostAction::kIntegerScale},
+      {SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_LCTRL, HostAction::kSeekBack},
+      {SDL_SCANCODE_RIGHT, SDLK_RIGHT, KMOD_LCTRL, HostAction::kSeekAhead},
+      {SDL_SCANCODE_F5, SDLK_F5, KMOD_LCTRL, HostAction::kScreenshot},
+      {SDL_SCANCODE_F5, SDLK_F5, KMOD_LCTRL | KMOD_LALT, HostAction::kRecordVideo},
+      {SDL_SCANCODE_F6, SDLK_F6, KMOD_LCTRL, HostAction::kRecordSound},
+      {SDL_SCANCODE_F5, SDLK_F5, KMOD_NONE, std::nullopt},  // the show's colour keys
+      {SDL_SCANCODE_3, SDLK_3, KMOD_NONE, std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(host::HostActionFor(c.scancode, c.keycode, c.mod), c.action)
+        << SDL_GetScancodeName(c.scancode) << " mod " << c.mod;
+}
+
+}  // namespace
