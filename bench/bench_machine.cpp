@@ -2,12 +2,14 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "demo/state.h"
 #include "demo/velmora.h"
 #include "host/core/session.h"
 #include "pc/machine.h"
 #include "pc/run_time.h"
+#include "pc/vga.h"
 #include "video/vga_io.h"
 
 // One read of an ordinary port (the interrupt controller's mask).
@@ -43,6 +45,26 @@ static void RetraceWaitEveryPoll(benchmark::State& state) {
   for (auto _ : state) WaitRetraceStart();
 }
 BENCHMARK(RetraceWaitEveryPoll);
+
+// The scroller's band, 16 rows of mode 13h, copied to video memory as the show does every frame.
+static void BandCopy(benchmark::State& state) {
+  pc::Machine m;
+  pc::MachineScope scope(m);
+  m.vga().SetMode(0x13);
+  std::vector<std::uint8_t> band(5120, 0x2A);
+  for (auto _ : state) m.vga().MoveToA000(57600, band.data(), band.size());
+}
+BENCHMARK(BandCopy);
+
+// One mode-13h frame composed as the beam scans it, without changes in mid-frame (one pass).
+static void ComposeFrame13h(benchmark::State& state) {
+  pc::Machine m;
+  pc::MachineScope scope(m);
+  m.vga().SetMode(0x13);
+  for (auto _ : state) m.AdvanceTo(pc::FrameStart(m.Frame() + 1));
+  benchmark::DoNotOptimize(m.vga().Frame().rgb.data());
+}
+BENCHMARK(ComposeFrame13h);
 
 // The whole show headless, as `velmora --headless --press y@0` runs it (no trace, no files).
 static void WholeHeadlessRun(benchmark::State& state) {
