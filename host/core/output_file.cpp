@@ -180,7 +180,7 @@ bool OutputFile::Flush() {
   return true;
 }
 
-bool OutputFile::Write(const void* p, std::size_t n) {
+bool OutputFile::WriteSlow(const void* p, std::size_t n) {
   if (fd_ < 0 || Failed()) return false;
   const auto* bytes = static_cast<const unsigned char*>(p);
   if (buffer_.empty()) buffer_.resize(kBufferBytes);

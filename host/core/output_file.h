@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,17 @@ class OutputFile {
   bool Open(const std::string& target, std::string* error);
   // Appends through the buffer. A failure is sticky: every later call fails too, and Commit
   // reports the first failure.
-  bool Write(const void* p, std::size_t n);
+  bool Write(const void* p, std::size_t n) {
+    // The common case, a few bytes into a buffer with room, stays inline: the sound file makes
+    // one call for every level the card sets, tens of thousands a second.
+    if (n <= buffer_.size() - buffered_ && fd_ >= 0 && error_.empty()) {
+      std::memcpy(buffer_.data() + buffered_, p, n);
+      buffered_ += n;
+      size_ += n;
+      return true;
+    }
+    return WriteSlow(p, n);
+  }
   // Overwrites bytes already written (headers whose sizes are known only at the end).
   bool WriteAt(std::uint64_t offset, const void* p, std::size_t n);
   // Reads back bytes already written.
@@ -47,6 +58,7 @@ class OutputFile {
   const std::string& target() const { return target_; }
 
  private:
+  bool WriteSlow(const void* p, std::size_t n);
   bool Flush();
   bool Fail(const char* verb, int err);
   void Close();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -39,61 +40,51 @@ std::array<unsigned char, 44> Header(int rateHz, std::uint32_t dataBytes) {
 
 }  // namespace
 
-WavFile::~WavFile() {
-  Abandon();
-}
-
 bool WavFile::Open(const std::string& path, int rateHz, std::string* error) {
-  path_ = path;
-  tmp_ = path + ".tmp";
   rateHz_ = rateHz;
-  file_ = std::fopen(tmp_.c_str(), "wb");
-  if (!file_) {
-    if (error) *error = "cannot write " + tmp_ + ": " + std::strerror(errno);
-    return false;
-  }
-  auto h = Header(rateHz, 0);
-  failed_ = std::fwrite(h.data(), 1, h.size(), file_) != h.size();
   dataBytes_ = 0;
+  if (!out_.Open(path, error)) return false;
+  auto h = Header(rateHz, 0);
+  out_.Write(h.data(), h.size());
   return true;
 }
 
 void WavFile::Append(const std::int16_t* samples, std::size_t n) {
-  if (!file_ || failed_) return;
+  if (!out_.IsOpen()) return;
+  dataBytes_ += 2 * n;
+  if constexpr (std::endian::native == std::endian::little) {
+    out_.Write(samples, 2 * n);  // already the file's byte order
+    return;
+  }
   unsigned char buf[8192];
   while (n > 0) {
     std::size_t chunk = std::min(n, sizeof buf / 2);
     for (std::size_t i = 0; i < chunk; ++i)
       Put16(&buf[2 * i], static_cast<std::uint16_t>(samples[i]));
-    if (std::fwrite(buf, 2, chunk, file_) != chunk) failed_ = true;
-    dataBytes_ += 2 * chunk;
+    out_.Write(buf, 2 * chunk);
     samples += chunk;
     n -= chunk;
   }
 }
 
 bool WavFile::Finish(std::string* error) {
-  if (!file_) return false;
-  if (dataBytes_ > 0xFFFFFFFFull - 36) failed_ = true;  // past what a WAV header can count
-  auto h = Header(rateHz_, static_cast<std::uint32_t>(dataBytes_));
-  if (!failed_ && (std::fseek(file_, 0, SEEK_SET) != 0 ||
-                   std::fwrite(h.data(), 1, h.size(), file_) != h.size()))
-    failed_ = true;
-  if (std::fclose(file_) != 0) failed_ = true;
-  file_ = nullptr;
-  if (failed_ || std::rename(tmp_.c_str(), path_.c_str()) != 0) {
-    if (error) *error = "cannot write " + path_;
-    std::remove(tmp_.c_str());
+  if (!out_.IsOpen()) {
+    if (error) *error = "cannot write " + out_.target() + ": not open";
     return false;
   }
-  return true;
+  // Past what a WAV header can count (about 13.5 hours of this sound).
+  if (dataBytes_ > 0xFFFFFFFFull - 36) {
+    if (error) *error = "cannot write " + out_.target() + ": " + std::strerror(EFBIG);
+    out_.Abandon();
+    return false;
+  }
+  auto h = Header(rateHz_, static_cast<std::uint32_t>(dataBytes_));
+  out_.WriteAt(0, h.data(), h.size());
+  return out_.Commit(error);
 }
 
 void WavFile::Abandon() {
-  if (!file_) return;
-  std::fclose(file_);
-  file_ = nullptr;
-  std::remove(tmp_.c_str());
+  out_.Abandon();
 }
 
 }  // namespace host

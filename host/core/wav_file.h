@@ -1,17 +1,17 @@
-// A WAV file being written: 16-bit mono PCM. It is written beside its name (NAME.tmp) and renamed
-// when finished, so a stopped run never leaves a half-written file under the name asked for.
+// A WAV file being written: 16-bit mono PCM, through an OutputFile, so a stopped run never leaves
+// a half-written file under the name asked for.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
+
+#include "host/core/output_file.h"
 
 namespace host {
 
 class WavFile {
  public:
-  WavFile() = default;
-  ~WavFile();  // abandons an unfinished file
+  WavFile() = default;  // an unfinished file is abandoned when destroyed
   WavFile(const WavFile&) = delete;
   WavFile& operator=(const WavFile&) = delete;
 
@@ -21,14 +21,12 @@ class WavFile {
   bool Finish(std::string* error);
   // Removes the unfinished file.
   void Abandon();
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return out_.IsOpen(); }
 
  private:
-  std::FILE* file_ = nullptr;
-  std::string path_, tmp_;
+  OutputFile out_;
   int rateHz_ = 44100;
   std::uint64_t dataBytes_ = 0;
-  bool failed_ = false;
 };
 
 }  // namespace host
