@@ -276,6 +276,14 @@ int RunWindowed(const SessionOptions& given, std::string* error) {
   {
     LiveWindow live(options);
     status = live.Run(error);
+    if (XWindowGone()) {
+      // The outputs are complete; taking the window down would now ask the X server about a
+      // window it no longer has, which Xlib answers by ending the program with status 1.
+      if (error && !error->empty()) std::fprintf(stderr, "velmora: %s\n", error->c_str());
+      std::fflush(stdout);
+      std::fflush(stderr);
+      std::_Exit(status);
+    }
   }
   SDL_Quit();
   return status;
