@@ -71,14 +71,17 @@ const std::vector<Letter> kLetters = {
 };
 const double kLetterTop = 106, kLetterLeft = 26, kLetterAdvance = 39.5;
 
-// The emblem: a planet ring around a bold V, and warp streaks to either side.
-const std::vector<Ring> kRings = {{160, 52, 46, 38, 0.42}};
+// The emblem: a planet ring around a bold V, and warp streaks to either side. It starts below
+// row 19: the credits are typed over the top row of cells (rows 6-13), and rows 0-19 are shown
+// again above the scroller, so they hold nothing but cells.
+const std::vector<Ring> kRings = {{160, 58, 46, 38, 0.42}};
 const std::vector<Stroke> kEmblem = {
-    {132, 16, 160, 86, 11}, {160, 86, 188, 16, 11},  // the V
-    {124, 16, 140, 16, 7},  {180, 16, 196, 16, 7},   // its serifs
-    {28, 46, 96, 46, 5},    {52, 58, 104, 58, 5},    // streaks, left
-    {224, 46, 292, 46, 5},  {216, 58, 268, 58, 5},   // streaks, right
+    {132, 26, 160, 90, 11}, {160, 90, 188, 26, 11},  // the V
+    {124, 26, 140, 26, 7},  {180, 26, 196, 26, 7},   // its serifs
+    {28, 52, 96, 52, 5},    {52, 64, 104, 64, 5},    // streaks, left
+    {224, 52, 292, 52, 5},  {216, 64, 268, 64, 5},   // streaks, right
 };
+constexpr int kFirstEmblemRow = 20;
 
 double SegmentDistance(double px, double py, const Stroke& s) {
   double dx = s.x2 - s.x1, dy = s.y2 - s.y1;
@@ -132,7 +135,7 @@ int main(int argc, char** argv) {
   // The emblem and name, bevelled: light where the shape ends up and to the left, shadow where
   // it ends down and to the right, face inside.
   std::vector<std::uint8_t> ink(kW * kH);
-  for (int y = 0; y < kH; ++y)
+  for (int y = kFirstEmblemRow; y < kH; ++y)
     for (int x = 0; x < kW; ++x) ink[y * kW + x] = Inside(x + 0.5, y + 0.5);
   auto at = [&](int x, int y) { return x >= 0 && y >= 0 && x < kW && y < kH && ink[y * kW + x]; };
   for (int y = 0; y < kH; ++y)
