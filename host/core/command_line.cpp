@@ -86,6 +86,23 @@ ScreenshotRequest ParseScreenshot(const std::string& option, const std::string& 
   return s;
 }
 
+// WxH, each from 16 to 8192.
+void ParseSize(const std::string& option, const std::string& value, int& width, int& height) {
+  auto x = value.find('x');
+  auto Number = [&](const std::string& digits, int& out) {
+    if (digits.empty() || digits.size() > 4) return false;
+    out = 0;
+    for (char c : digits) {
+      if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+      out = out * 10 + (c - '0');
+    }
+    return out >= 16 && out <= 8192;
+  };
+  if (x == std::string::npos || !Number(value.substr(0, x), width) ||
+      !Number(value.substr(x + 1), height))
+    Bad(option, value, "expected WIDTHxHEIGHT, each from 16 to 8192, e.g. 1440x1080");
+}
+
 template <typename T>
 T Pick(const std::string& option, const std::string& value,
        const std::vector<std::pair<std::string, T>>& choices) {
@@ -157,6 +174,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& 
   CLI::App app{"Velmora: a 1992 PC demo, on a stand-in PC of its own.", "velmora"};
   std::vector<std::string> presses, holds, shots;
   std::string cpu, display, soundCard;
+  std::string videoFps, videoSize, videoSpeed, screenshotSize;
   app.add_flag("--headless", options.headless, "Run without window, sound device or pacing");
   app.add_option("--press", presses, "Press KEY at show time SECONDS, release it 0.1 s later")
       ->type_name("KEY@SECONDS");
@@ -168,6 +186,20 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& 
       ->type_name("FILE");
   app.add_option("--wav", options.wavPath, "Write the show's sound (16-bit mono, 44100 Hz)")
       ->type_name("FILE");
+  app.add_option("--video", options.video.path,
+                 "Write the show as a video: .mp4 (H.264, AAC) or .mkv (lossless FFV1, FLAC)")
+      ->type_name("FILE");
+  app.add_option("--video-fps", videoFps,
+                 "Video frames a second: 60, 50 or 30 (default: every VGA frame, 70.086)")
+      ->type_name("60|50|30");
+  app.add_option("--video-size", videoSize, "Video picture size, 4:3 inside (default 1440x1080)")
+      ->type_name("WxH");
+  app.add_option("--video-speed", videoSpeed,
+                 "H.264 encoding: fast, balanced (default) or small (slower, smaller file)")
+      ->type_name("fast|balanced|small");
+  app.add_option("--screenshot-size", screenshotSize,
+                 "Save screenshots scaled to 4:3 as shown, at WxH or the window's size (shown)")
+      ->type_name("WxH|shown");
   app.add_option("--cpu", cpu, "Processor: 8088, 8086, v20, v30, 80188, 80186, 80286, 80386")
       ->type_name("CLASS");
   app.add_option("--display", display, "Display adapter: vga, vga-mono, mcga, ega, cga, mda")
@@ -240,6 +272,30 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& 
                                                    {"mda", DisplayKind::kMda}});
     if (app.count("--sound-card"))
       options.machine.sound = ParseSoundCard("--sound-card", soundCard);
+    if (app.count("--video")) {
+      std::string why;
+      if (!VideoContainerOk(options.video.path, &why)) Bad("--video", options.video.path, why);
+    }
+    if (app.count("--video-fps"))
+      options.video.fps = Pick<int>("--video-fps", videoFps, {{"60", 60}, {"50", 50}, {"30", 30}});
+    if (app.count("--video-size")) {
+      ParseSize("--video-size", videoSize, options.video.width, options.video.height);
+      // 4:2:0 colour takes whole pairs of pixels.
+      if (options.video.width % 2 || options.video.height % 2)
+        Bad("--video-size", videoSize, "width and height must be even");
+    }
+    if (app.count("--video-speed"))
+      options.video.speed = Pick<VideoSpeed>("--video-speed", videoSpeed,
+                                             {{"fast", VideoSpeed::kFast},
+                                              {"balanced", VideoSpeed::kBalanced},
+                                              {"small", VideoSpeed::kSmall}});
+    if (app.count("--screenshot-size")) {
+      if (screenshotSize == "shown")
+        options.screenshotShown = true;
+      else
+        ParseSize("--screenshot-size", screenshotSize, options.screenshotWidth,
+                  options.screenshotHeight);
+    }
   } catch (const BadArgument& bad) {
     result.err = ErrorLine(bad.message);
     result.status = kStatusUsage;

@@ -107,6 +107,14 @@ bool ShowRun::Open(std::string* error) {
     wavSampler_.AddConsumer([this](const std::int16_t* s, std::size_t n) { wav_.Append(s, n); });
     audio_.sinks.push_back(&wavSampler_);
   }
+  if (!options_.video.path.empty()) {
+    video_ = std::make_unique<VideoFile>();
+    if (!video_->Open(options_.video, error)) return false;
+    audio_.sinks.push_back(&video_->Audio());
+    // The whole show with its usual keys lasts about this long.
+    constexpr pc::Ns kShowNs = 631 * pc::kNsPerSecond;
+    if (options_.headless) progress_ = std::make_unique<ProgressLine>(stderr, kShowNs);
+  }
   return true;
 }
 
@@ -118,6 +126,12 @@ void ShowRun::OnFrame(pc::Machine& m) {
   CheckStop();
   // The picture handed over at retrace n is on screen until retrace n + 1.
   TakeScreenshots(pc::FrameStart(m.Frame() + 1), m.vga().Frame());
+  if (video_) {
+    // The card's levels up to the retrace, so that the sound keeps pace with the pictures.
+    if (pc::SoundBlaster* card = m.soundBlaster()) card->FlushOutput();
+    if (!video_->AddPicture(m.Now(), m.vga().Frame())) throw Stop{kStatusUsage, video_->Error()};
+    if (progress_) progress_->Update(m.Now(), m.Frame());
+  }
   m.vga().ComposeFrames(WantsFrames(m.Frame()));
   OnRetrace(m);
 }
@@ -125,7 +139,7 @@ void ShowRun::OnFrame(pc::Machine& m) {
 // The frame being scanned after retrace n is handed over at retrace n + 1 and shown until
 // n + 2. The window shows every frame; a headless run needs only those its screenshots take.
 bool ShowRun::WantsFrames(std::int64_t frame) const {
-  if (!options_.headless) return true;
+  if (!options_.headless || video_) return true;
   const pc::Ns shownUntil = pc::FrameStart(frame + 2);
   for (std::size_t i = 0; i < options_.screenshots.size(); ++i)
     if (!shotDone_[i] && options_.screenshots[i].at < shownUntil) return true;
@@ -141,8 +155,15 @@ void ShowRun::TakeScreenshots(pc::Ns before, const pc::Picture& picture) {
     const auto& s = options_.screenshots[i];
     if (shotDone_[i] || s.at >= before) continue;
     std::string why;
-    if (!WritePng(s.path, picture, &why))
-      throw Stop{kStatusUsage, "cannot write " + s.path + ": " + why};
+    int w = options_.screenshotWidth, h = options_.screenshotHeight;
+    if (options_.screenshotShown) {
+      // The size a window opens at when it has none of its own.
+      w = options_.window.width > 0 ? options_.window.width : 960;
+      h = options_.window.height > 0 ? options_.window.height : 720;
+    }
+    if (w > 0 && h > 0 ? !WriteScaledPng(s.path, picture, w, h, shotScaler_, &why)
+                       : !WritePng(s.path, picture, &why))
+      throw Stop{kStatusUsage, why};
     shotDone_[i] = true;
   }
 }
@@ -211,6 +232,16 @@ int ShowRun::Run(std::string* error) {
   // card hands over what it has played so far first.
   if (pc::SoundBlaster* card = m.soundBlaster()) card->FlushOutput();
   wavSampler_.RunTo(m.Now());
+  if (progress_) progress_->Done();
+  if (video_) {
+    // Stopped or not, the video ends here as a playable file; a failed one leaves nothing.
+    std::string why;
+    if (!video_->Finish(m.Now(), &why)) {
+      status = kStatusUsage;
+      if (error && error->empty()) *error = why;
+    }
+    video_.reset();
+  }
   if (ended) {
     try {
       TakeLateScreenshots(m);

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "host/core/level_sampler.h"
+#include "host/core/progress_line.h"
+#include "host/core/sharp_scale.h"
+#include "host/core/video_file.h"
 #include "host/core/wav_file.h"
 #include "pc/clock.h"
 #include "pc/config.h"
@@ -58,6 +61,11 @@ struct SessionOptions {
   std::vector<ScreenshotRequest> screenshots;
   std::string tracePath;
   std::string wavPath;
+  VideoSettings video;  // video.path empty: no video file
+  // Screenshots scaled to 4:3 as the window shows them (0 x 0: the picture's native size);
+  // screenshotShown: at the window's size (headless: the size a window opens at).
+  int screenshotWidth = 0, screenshotHeight = 0;
+  bool screenshotShown = false;
   pc::MachineConfig machine;
   // Print the last text screen to standard output when the show has ended.
   bool printLastScreen = true;
@@ -135,6 +143,9 @@ class ShowRun : public pc::HostLink {
     }
   } audio_;
   std::vector<bool> shotDone_;
+  SharpScaler shotScaler_;
+  std::unique_ptr<VideoFile> video_;
+  std::unique_ptr<ProgressLine> progress_;
 };
 
 }  // namespace host
