@@ -1,26 +1,45 @@
 // velmora: plays the show in a window with sound, or headless for tests and capture.
 #include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include "host/core/command_line.h"
+#include "host/core/output_file.h"
 #include "host/core/session.h"
 #include "host/sdl/live_run.h"
 
 namespace {
 
+// The signals that end the program: the five a user or the system sends to stop a program
+// (Ctrl+C, kill, a closed terminal, Ctrl+\, a reader gone), and the other three whose default
+// would end it without a word (SIGUSR1, SIGUSR2, SIGALRM), so that no signal but SIGKILL leaves a
+// temporary file behind.
+constexpr int kStopSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,
+                                SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM};
+
+std::atomic<int> gSignalsSeen{0};
+
+// The first signal asks the run to stop: it stops at the next frame and completes its outputs,
+// then ends with 128 + the signal's number. A second waits for that. A third ends at once,
+// removing the temporary files of the outputs not yet complete.
 void OnSignal(int sig) {
-  host::RequestStop(sig == SIGTERM ? host::kStatusTerminated : host::kStatusInterrupted);
+  int seen = gSignalsSeen.fetch_add(1) + 1;
+  if (seen == 1) host::RequestStop(128 + sig);
+  if (seen >= 3) {
+    host::RemoveLiveTemporaries();
+    ::_exit(host::StopRequested() ? host::StopRequested() : 128 + sig);
+  }
 }
 
 void CatchSignals() {
   struct sigaction sa {};
   sa.sa_handler = &OnSignal;
   sigemptyset(&sa.sa_mask);
-  // A second signal, should the first not be answered, ends the program the ordinary way.
-  sa.sa_flags = SA_RESETHAND;
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  for (int sig : kStopSignals) sigaddset(&sa.sa_mask, sig);
+  sa.sa_flags = SA_RESTART;  // a file write under way finishes; the run looks at the flag
+  for (int sig : kStopSignals) sigaction(sig, &sa, nullptr);
 }
 
 }  // namespace
@@ -31,10 +50,20 @@ int main(int argc, char** argv) {
   if (!cl.run) {
     std::fputs(cl.out.c_str(), stdout);
     std::fputs(cl.err.c_str(), stderr);
+    // --help into a full disk or a closed pipe did not do what was asked.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      std::perror("velmora: cannot write to standard output");
+      return host::kStatusUsage;
+    }
     return cl.status;
   }
   CatchSignals();
   std::string error;
+  // Every output is checked before anything starts, so a refused run changes nothing on disk.
+  if (!host::CheckOutputs(host::OutputTargets(options), &error)) {
+    std::fprintf(stderr, "velmora: %s\n", error.c_str());
+    return host::kStatusUsage;
+  }
   int status =
       options.headless ? host::RunHeadless(options, &error) : host::RunWindowed(options, &error);
   if (!error.empty()) std::fprintf(stderr, "velmora: %s\n", error.c_str());

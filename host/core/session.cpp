@@ -1,12 +1,11 @@
 #include "host/core/session.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
-#include <fstream>
 
 #include "demo/velmora.h"
 #include "host/core/pc_keys.h"
@@ -40,24 +39,29 @@ int StopRequested() {
   return gStopStatus.load(std::memory_order_relaxed);
 }
 
+// The trace, one JSON object a line, through the buffer of an OutputFile: the file appears under
+// its name only complete, every line ended.
 class ShowRun::FileTrace : public pc::TraceSink {
  public:
-  explicit FileTrace(const std::string& path) : path_(path), out_(path, std::ios::binary) {}
-  bool Ok() const { return static_cast<bool>(out_); }
+  bool Open(const std::string& path, std::string* error) { return out_.Open(path, error); }
   void Line(std::string_view json) override {
-    out_.write(json.data(), static_cast<std::streamsize>(json.size()));
-    out_.put('\n');
+    out_.Write(json.data(), json.size());
+    out_.Write("\n", 1);
   }
-  bool Close() {
-    out_.close();
-    return static_cast<bool>(out_);
-  }
-  const std::string& path() const { return path_; }
+  bool Commit(std::string* error) { return out_.Commit(error); }
 
  private:
-  std::string path_;
-  std::ofstream out_;
+  OutputFile out_;
 };
+
+std::vector<OutputTarget> OutputTargets(const SessionOptions& options) {
+  std::vector<OutputTarget> targets;
+  if (!options.tracePath.empty()) targets.push_back({"--trace", options.tracePath});
+  if (!options.wavPath.empty()) targets.push_back({"--wav", options.wavPath});
+  if (!options.video.path.empty()) targets.push_back({"--video", options.video.path});
+  for (const auto& s : options.screenshots) targets.push_back({"--screenshot", s.path});
+  return targets;
+}
 
 ShowRun::ShowRun(SessionOptions options) : options_(std::move(options)) {
   shotDone_.assign(options_.screenshots.size(), false);
@@ -65,42 +69,12 @@ ShowRun::ShowRun(SessionOptions options) : options_(std::move(options)) {
 
 ShowRun::~ShowRun() = default;
 
-namespace {
-
-// Pictures and sound files are written beside their name and renamed into place, so the name must
-// be a regular file or nothing yet: renaming onto a device or a pipe (/dev/null, /dev/stdout)
-// would replace it.
-bool RenameTargetOk(const std::string& path, std::string* error) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    if (error) *error = "cannot write " + path + ": not a regular file";
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool ShowRun::Open(std::string* error) {
-  if (!options_.wavPath.empty() && !RenameTargetOk(options_.wavPath, error)) return false;
-  // Every screenshot's file must be writable before anything starts.
-  for (const auto& s : options_.screenshots) {
-    if (!RenameTargetOk(s.path, error)) return false;
-    std::string probe = s.path + ".tmp";
-    std::FILE* f = std::fopen(probe.c_str(), "wb");
-    if (!f) {
-      if (error) *error = "cannot write " + s.path;
-      return false;
-    }
-    std::fclose(f);
-    std::remove(probe.c_str());
-  }
+  // Nothing is opened unless everything can be: a refused run leaves the disk as it was.
+  if (!CheckOutputs(OutputTargets(options_), error)) return false;
   if (!options_.tracePath.empty()) {
-    trace_ = std::make_unique<FileTrace>(options_.tracePath);
-    if (!trace_->Ok()) {
-      if (error) *error = "cannot write " + options_.tracePath;
-      return false;
-    }
+    trace_ = std::make_unique<FileTrace>();
+    if (!trace_->Open(options_.tracePath, error)) return false;
   }
   if (!options_.wavPath.empty()) {
     if (!wav_.Open(options_.wavPath, LevelSampler::kWavRateHz, error)) return false;
@@ -183,14 +157,26 @@ void ShowRun::TakeLateScreenshots(pc::Machine& m) {
   TakeScreenshots(pc::kNever, last);
 }
 
+// A last screen that could not be printed (standard output full or closed) is a failed output.
+bool ShowRun::PrintLastScreen(pc::Machine& m, std::string* error) {
+  std::string text = TextScreenText(m.vga());
+  errno = 0;
+  bool ok = std::fputs(text.c_str(), stdout) >= 0;
+  ok = std::fflush(stdout) == 0 && ok && !std::ferror(stdout);
+  if (!ok && error && error->empty())
+    *error = std::string("cannot print the last screen to standard output: ") +
+             std::strerror(errno ? errno : EIO);
+  return ok;
+}
+
 bool ShowRun::CompleteOutputs(std::string* error) {
   bool ok = true;
-  if (trace_ && !trace_->Close()) {
-    if (error && error->empty()) *error = "cannot write " + trace_->path();
+  std::string why;
+  if (trace_ && !trace_->Commit(&why)) {
+    if (error && error->empty()) *error = why;
     ok = false;
   }
   if (wav_.IsOpen()) {
-    std::string why;
     if (!wav_.Finish(&why)) {
       if (error && error->empty()) *error = why;
       ok = false;
@@ -255,9 +241,8 @@ int ShowRun::Run(std::string* error) {
   if (!CompleteOutputs(error)) status = kStatusUsage;
   if (ended) {
     // The farewell stays readable in the terminal once the window has gone.
-    if (options_.printLastScreen && m.vga().TextMode())
-      std::fputs(TextScreenText(m.vga()).c_str(), stdout);
-    std::fflush(stdout);
+    if (options_.printLastScreen && m.vga().TextMode() && !PrintLastScreen(m, error))
+      status = kStatusUsage;
     try {
       OnShowEnd(m);
     } catch (const Stop& stop) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/core/level_sampler.h"
+#include "host/core/output_file.h"
 #include "host/core/progress_line.h"
 #include "host/core/sharp_scale.h"
 #include "host/core/video_file.h"
@@ -73,6 +74,10 @@ struct SessionOptions {
   void (*program)() = nullptr;
 };
 
+// Every file the run will write, each named by the option that asks for it, for CheckOutputs
+// before anything starts.
+std::vector<OutputTarget> OutputTargets(const SessionOptions& options);
+
 // Set-1 scan code bytes for pressing and releasing a named key; false for an unknown name.
 bool ScanCodesFor(const std::string& key, std::vector<unsigned char>& press,
                   std::vector<unsigned char>& release);
@@ -130,6 +135,7 @@ class ShowRun : public pc::HostLink {
   bool WantsFrames(std::int64_t frame) const;
   void TakeLateScreenshots(pc::Machine& m);
   bool CompleteOutputs(std::string* error);
+  bool PrintLastScreen(pc::Machine& m, std::string* error);
 
   SessionOptions options_;
   class FileTrace;
