@@ -7,7 +7,9 @@
 
 #include "host/core/command_line.h"
 #include "host/core/output_file.h"
+#include "host/core/replay.h"
 #include "host/core/session.h"
+#include "host/core/settings.h"
 #include "host/sdl/live_run.h"
 
 namespace {
@@ -46,7 +48,7 @@ void CatchSignals() {
 
 int main(int argc, char** argv) {
   host::SessionOptions options;
-  host::CommandLine cl = host::ParseCommandLine(argc, argv, options);
+  host::CommandLine cl = host::ParseCommandLine(argc, argv, options, host::DefaultSettingsPath());
   if (!cl.run) {
     std::fputs(cl.out.c_str(), stdout);
     std::fputs(cl.err.c_str(), stderr);
@@ -61,6 +63,11 @@ int main(int argc, char** argv) {
   std::string error;
   // Every output is checked before anything starts, so a refused run changes nothing on disk.
   if (!host::CheckOutputs(host::OutputTargets(options), &error)) {
+    std::fprintf(stderr, "velmora: %s\n", error.c_str());
+    return host::kStatusUsage;
+  }
+  // A stage to start at is found by playing the show up to it headless (a fraction of a second).
+  if (!options.headless && !host::ResolveStartAt(options, &error)) {
     std::fprintf(stderr, "velmora: %s\n", error.c_str());
     return host::kStatusUsage;
   }

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "host/core/pc_keys.h"
+#include "host/core/replay.h"
+#include "host/core/settings.h"
 
 #ifndef VELMORA_VERSION
 #define VELMORA_VERSION "0"
@@ -143,6 +145,58 @@ pc::SoundCardConfig ParseSoundCard(const std::string& option, const std::string&
   return card;
 }
 
+// The viewer's lasting settings, given on the command line or in the settings file: one
+// conversion for both, so that a value means the same wherever it is written.
+void ApplyViewerSetting(const std::string& option, const std::string& value,
+                        SessionOptions& options) {
+  using pc::CpuClass;
+  using pc::DisplayKind;
+  if (option == "--cpu") {
+    options.machine.cpu = Pick<CpuClass>(option, value,
+                                         {{"8088", CpuClass::k8088},
+                                          {"8086", CpuClass::k8086},
+                                          {"v20", CpuClass::kV20},
+                                          {"v30", CpuClass::kV30},
+                                          {"80188", CpuClass::k80188},
+                                          {"80186", CpuClass::k80186},
+                                          {"80286", CpuClass::k80286},
+                                          {"80386", CpuClass::k80386}});
+  } else if (option == "--display") {
+    options.machine.display = Pick<DisplayKind>(option, value,
+                                                {{"vga", DisplayKind::kVgaColour},
+                                                 {"vga-mono", DisplayKind::kVgaMono},
+                                                 {"mcga", DisplayKind::kMcga},
+                                                 {"ega", DisplayKind::kEga},
+                                                 {"cga", DisplayKind::kCga},
+                                                 {"mda", DisplayKind::kMda}});
+  } else if (option == "--sound-card") {
+    options.machine.sound = ParseSoundCard(option, value);
+  } else if (option == "--volume") {
+    bool digits = !value.empty() && value.size() <= 3 &&
+                  value.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || std::stoi(value) > 100) Bad(option, value, "not a whole number from 0 to 100");
+    options.window.volume = std::stoi(value);
+  } else if (option == "--scale") {
+    options.window.integerScale = Pick<bool>(option, value, {{"sharp", false}, {"integer", true}});
+  } else if (option == "--sound-filter") {
+    options.window.soundFilter = Pick<SoundFilter>(
+        option, value, {{"none", SoundFilter::kNone}, {"lowpass", SoundFilter::kLowPass}});
+  }
+}
+
+// SECONDS, or the name of a stage of the show (its time is found by running the show).
+void ParseStartAt(const std::string& option, const std::string& value, WindowOptions& window) {
+  const auto& stages = StageNames();
+  if (std::find(stages.begin(), stages.end(), value) != stages.end()) {
+    window.startAtStage = value;
+    return;
+  }
+  if (ParseSeconds(value, window.startAt)) return;
+  std::string names;
+  for (const auto& stage : stages) names += (names.empty() ? "" : ", ") + stage;
+  Bad(option, value, "expected SECONDS or a stage: " + names);
+}
+
 }  // namespace
 
 bool ParseSeconds(const std::string& text, pc::Ns& out) {
@@ -170,10 +224,12 @@ bool ParseSeconds(const std::string& text, pc::Ns& out) {
   return true;
 }
 
-CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& options) {
+CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& options,
+                             const std::string& settingsPath) {
   CLI::App app{"Velmora: a 1992 PC demo, on a stand-in PC of its own.", "velmora"};
   std::vector<std::string> presses, holds, shots;
   std::string cpu, display, soundCard;
+  std::string volume, scale, soundFilter, startAt, configPath;
   std::string videoFps, videoSize, videoSpeed, screenshotSize;
   app.add_flag("--headless", options.headless, "Run without window, sound device or pacing");
   app.add_option("--press", presses, "Press KEY at show time SECONDS, release it 0.1 s later")
@@ -206,6 +262,21 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& 
       ->type_name("KIND");
   app.add_option("--sound-card", soundCard, "Sound card: none, or PORT:IRQ (default 220:7)")
       ->type_name("none|PORT:IRQ");
+  app.add_flag("--fullscreen", options.window.fullscreen, "Start the window in full screen");
+  app.add_option("--volume", volume, "Sound volume in percent (default 100)")->type_name("0-100");
+  app.add_option("--scale", scale,
+                 "Scaling: sharp (fills the window) or integer (whole multiples only)")
+      ->type_name("sharp|integer");
+  app.add_option("--sound-filter", soundFilter,
+                 "Sound: none (as the card makes it, default) or lowpass (softer)")
+      ->type_name("none|lowpass");
+  app.add_option("--start-at", startAt,
+                 "Start the window at SECONDS or a stage: intro, scroller1, fadein, scroller2, "
+                 "wipe, scroller3")
+      ->type_name("SECONDS|STAGE");
+  app.add_option("--config", configPath,
+                 "Read the settings from FILE, not ~/.config/velmora/velmora.ini")
+      ->type_name("FILE");
   app.set_version_flag("--version", std::string("velmora ") + VELMORA_VERSION);
   // A repeatable option takes one value each time it is given, so that a stray word after it is
   // refused as itself instead of as the option's next value; every other option and flag may be
@@ -250,28 +321,39 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& 
     for (const auto& p : presses) options.keys.push_back(ParsePress("--press", p, p));
     for (const auto& h : holds) options.keys.push_back(ParseHold("--hold", h));
     for (const auto& s : shots) options.screenshots.push_back(ParseScreenshot("--screenshot", s));
-    using pc::CpuClass;
-    if (app.count("--cpu"))
-      options.machine.cpu = Pick<CpuClass>("--cpu", cpu,
-                                           {{"8088", CpuClass::k8088},
-                                            {"8086", CpuClass::k8086},
-                                            {"v20", CpuClass::kV20},
-                                            {"v30", CpuClass::kV30},
-                                            {"80188", CpuClass::k80188},
-                                            {"80186", CpuClass::k80186},
-                                            {"80286", CpuClass::k80286},
-                                            {"80386", CpuClass::k80386}});
-    using pc::DisplayKind;
-    if (app.count("--display"))
-      options.machine.display = Pick<DisplayKind>("--display", display,
-                                                  {{"vga", DisplayKind::kVgaColour},
-                                                   {"vga-mono", DisplayKind::kVgaMono},
-                                                   {"mcga", DisplayKind::kMcga},
-                                                   {"ega", DisplayKind::kEga},
-                                                   {"cga", DisplayKind::kCga},
-                                                   {"mda", DisplayKind::kMda}});
-    if (app.count("--sound-card"))
-      options.machine.sound = ParseSoundCard("--sound-card", soundCard);
+    // The settings file fills in what the command line leaves out. A headless run reads one
+    // only when it is named, so that a scripted run is the same on every machine.
+    if (app.count("--config") && configPath.empty()) Bad("--config", "\"\"", "no file name");
+    options.window.configPath = app.count("--config") ? configPath : settingsPath;
+    if (app.count("--config") || !options.headless) {
+      std::vector<SettingsEntry> entries;
+      bool exists = false;
+      std::string why;
+      const std::string& path = options.window.configPath;
+      if (!path.empty() && !ReadSettings(path, &entries, &exists, &why)) throw BadArgument{why};
+      if (app.count("--config") && !exists)
+        throw BadArgument{"--config " + path + ": no such file"};
+      auto check = [](const std::string& name, const std::string& value) {
+        SessionOptions scratch;
+        try {
+          ApplyViewerSetting("--" + name, value, scratch);
+        } catch (const BadArgument& bad) {
+          return bad.message;
+        }
+        return std::string();
+      };
+      if (!ApplySettings(app, path, entries, check, options.window, &why)) throw BadArgument{why};
+    }
+    for (const char* option :
+         {"--cpu", "--display", "--sound-card", "--volume", "--scale", "--sound-filter"})
+      if (app.count(option)) ApplyViewerSetting(option, app[option]->as<std::string>(), options);
+    if (app.count("--start-at")) {
+      if (options.headless)
+        Bad("--start-at", startAt,
+            "only the window starts later; a headless run plays from "
+            "power-on");
+      ParseStartAt("--start-at", startAt, options.window);
+    }
     if (app.count("--video")) {
       std::string why;
       if (!VideoContainerOk(options.video.path, &why)) Bad("--video", options.video.path, why);

@@ -17,7 +17,10 @@ struct CommandLine {
   std::string err;
 };
 
-CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& options);
+// settingsPath: the settings file a window run reads when no --config names one (see
+// DefaultSettingsPath); empty reads none.
+CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& options,
+                             const std::string& settingsPath = {});
 
 // Limits that fit the show: scripted keys in one run, and show times (and hold durations) up to
 // a day.
