@@ -11,20 +11,26 @@ set(VELMORA_WEB_FLAGS -fexceptions)
 target_compile_options(velmora_pc PRIVATE ${VELMORA_WEB_FLAGS})
 target_compile_options(velmora_show PRIVATE ${VELMORA_WEB_FLAGS})
 
+# host/core as a library, without the files that use libpng or FFmpeg: the page links only what
+# it calls (command line, keys, sound levels), and whatever writes files stays out of it.
+file(GLOB VELMORA_WEB_CORE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/host/core/*.cpp)
+foreach(src ${VELMORA_WEB_CORE_SOURCES})
+  file(STRINGS ${src} uses REGEX "#include <(png|libav|libsw|SDL)")
+  if(uses)
+    list(REMOVE_ITEM VELMORA_WEB_CORE_SOURCES ${src})
+  endif()
+endforeach()
+add_library(velmora_web_core STATIC ${VELMORA_WEB_CORE_SOURCES})
+target_link_libraries(velmora_web_core PUBLIC velmora_show)
+target_include_directories(velmora_web_core SYSTEM PUBLIC ${VELMORA_WEB_CLI11})
+target_compile_options(velmora_web_core PRIVATE ${VELMORA_WARNINGS} ${VELMORA_WEB_FLAGS})
+target_compile_definitions(velmora_web_core PRIVATE VELMORA_VERSION="${PROJECT_VERSION}")
+
 set(VELMORA_PAGE_DIR ${CMAKE_BINARY_DIR}/page)
-add_executable(velmora_web
-  ${CMAKE_SOURCE_DIR}/host/web/web_main.cpp
-  ${CMAKE_SOURCE_DIR}/host/web/no_capture.cpp
-  ${CMAKE_SOURCE_DIR}/host/core/command_line.cpp
-  ${CMAKE_SOURCE_DIR}/host/core/level_sampler.cpp
-  ${CMAKE_SOURCE_DIR}/host/core/live_keys.cpp
-  ${CMAKE_SOURCE_DIR}/host/core/pc_keys.cpp
-  ${CMAKE_SOURCE_DIR}/host/core/scripted_keys.cpp
-  ${CMAKE_SOURCE_DIR}/host/core/usb_keys.cpp)
-target_link_libraries(velmora_web PRIVATE velmora_show)
-target_include_directories(velmora_web SYSTEM PRIVATE ${VELMORA_WEB_CLI11})
+add_executable(velmora_web ${CMAKE_SOURCE_DIR}/host/web/web_main.cpp
+               ${CMAKE_SOURCE_DIR}/host/web/no_capture.cpp)
+target_link_libraries(velmora_web PRIVATE velmora_web_core)
 target_compile_options(velmora_web PRIVATE ${VELMORA_WARNINGS} ${VELMORA_WEB_FLAGS})
-target_compile_definitions(velmora_web PRIVATE VELMORA_VERSION="${PROJECT_VERSION}")
 set(VELMORA_ASYNCIFY_STACK 65536 CACHE STRING "Bytes Asyncify may use to save the show's stack when it yields")
 target_link_options(velmora_web PRIVATE
   ${VELMORA_WEB_FLAGS} -sASYNCIFY -sASYNCIFY_STACK_SIZE=${VELMORA_ASYNCIFY_STACK}
@@ -50,3 +56,12 @@ foreach(f ${VELMORA_PAGE_FILES})
 endforeach()
 add_custom_target(velmora_page ALL DEPENDS ${VELMORA_PAGE_OUTPUTS})
 add_dependencies(velmora_page velmora_web)
+
+# The browser test: the page in Debian's Chromium against the native program (tests/web; its
+# playwright-core comes from `npm ci` there).
+find_program(VELMORA_NODE node NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+enable_testing()
+add_test(NAME web_page
+         COMMAND ${VELMORA_NODE} ${CMAKE_SOURCE_DIR}/tests/web/page_test.mjs
+                 --page ${VELMORA_PAGE_DIR} --native ${VELMORA_NATIVE_BUILD_DIR}/velmora)
+set_tests_properties(web_page PROPERTIES TIMEOUT 300)

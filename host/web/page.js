@@ -161,7 +161,8 @@ const VelmoraPage = (() => {
     if (node) node.port.postMessage({type: 'samples', first, samples: f}, [f.buffer]);
   }
   let dumpWaiter = null;
-  // For tests: the samples the audio thread has played, from the first one on.
+  // For tests (with capture-sound in the address): the samples the audio thread has played, as
+  // runs {first: index of the first sample, samples}, and the count of samples that came late.
   state.playedSound = () => new Promise((resolve) => {
     if (!node) return resolve(null);
     dumpWaiter = resolve;
@@ -221,6 +222,7 @@ const VelmoraPage = (() => {
       }
     }
     state.soundRate = audio ? audio.sampleRate : kRequestedRate;
+    state.audio = audio ? {rate: audio.sampleRate, state: audio.state} : null;
     Rebase(0);
     state.state = 'running';
     state.startMs = performance.now();

@@ -7,7 +7,7 @@ class VelmoraSound extends AudioWorkletProcessor {
     super();
     this.blocks = [];  // {first, samples: Float32Array}, in order
     this.startFrame = null;
-    this.capture = null;  // {first, chunks: []}: what was played, for the page's test hook
+    this.capture = null;  // [{first, samples}]: what was played, for the page's test hook
     this.late = 0;        // samples that came after their time
     this.port.onmessage = (e) => this.onMessage(e.data);
   }
@@ -22,14 +22,9 @@ class VelmoraSound extends AudioWorkletProcessor {
     } else if (m.type === 'start') {
       this.startFrame = m.frame;
     } else if (m.type === 'capture') {
-      this.capture = {first: null, chunks: []};
+      this.capture = [];
     } else if (m.type === 'dump') {
-      const c = this.capture || {first: null, chunks: []};
-      const n = c.chunks.reduce((s, x) => s + x.length, 0);
-      const all = new Float32Array(n);
-      let at = 0;
-      for (const x of c.chunks) all.set(x, at), at += x.length;
-      this.port.postMessage({type: 'dump', first: c.first, samples: all, late: this.late}, [all.buffer]);
+      this.port.postMessage({type: 'dump', played: this.capture || [], late: this.late});
     }
   }
 
@@ -46,10 +41,13 @@ class VelmoraSound extends AudioWorkletProcessor {
       const b = this.blocks[0];
       if (b && b.first <= n) out[k] = b.samples[n - b.first];
     }
-    if (this.capture && index + out.length > 0) {
-      const from = Math.max(0, -index);
-      if (this.capture.first === null) this.capture.first = index + from;
-      this.capture.chunks.push(out.slice(from));
+    if (this.capture) {
+      const last = this.capture[this.capture.length - 1];
+      if (last && last.first + last.samples.length === index) {
+        last.samples.push(...out);
+      } else {
+        this.capture.push({first: index, samples: Array.from(out)});
+      }
     }
     return true;
   }
