@@ -23,6 +23,7 @@ int RunTime::Run(void (*program)()) {
     GotoXY(1, 2);
   }
   // The console's Ctrl-Break handler: remember the break for the next console operation.
+  const FarProc biosBreak = m_.ReadVector(0x1B);
   m_.dos().SetVector(0x1B, &RunTime::CtrlBreakHandler);
   int code = 0;
   try {
@@ -40,6 +41,8 @@ int RunTime::Run(void (*program)()) {
       code = h.code;
     }
   }
+  // Once the exit procedures have run, the run time gives back the vector it took over.
+  m_.WriteVector(0x1B, biosBreak);
   return code;
 }
 

@@ -32,6 +32,8 @@ void ResetBootScreenState() {
   SbProbeBits = 0;
   AnswerKey = 0;
   FarewellExitNext = nullptr;
+  VoiceSetUp = 0;
+  VoiceExitNext = nullptr;
 }
 ShowStateReset gReset(&ResetBootScreenState);
 
@@ -132,6 +134,10 @@ void BootScreen() {
     if (CtVoice(3) == 0) {  // initialise
       SoundOn = 1;
       CtVoice(5, 0, &VoiceStatus);  // set status word
+      // From here on every end of the program terminates the driver first.
+      VoiceSetUp = 1;
+      VoiceExitNext = ExitChain();
+      ExitChain() = &VoiceExitProc;
     }
   }
 

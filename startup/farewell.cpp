@@ -7,8 +7,22 @@
 
 using namespace pc;
 
+std::uint8_t VoiceSetUp = 0;
+FarProc VoiceExitNext = nullptr;
+
+void TerminateVoice() {
+  if (!VoiceSetUp) return;
+  CtVoice(9);  // terminate
+  VoiceSetUp = 0;
+}
+
+void VoiceExitProc() {
+  TerminateVoice();
+  ExitChain() = VoiceExitNext;
+}
+
 void Farewell() {
-  if (SoundOn) CtVoice(9);  // terminate
+  if (SoundOn) TerminateVoice();
   WriteLn();
   WriteLn();
   WriteLn("Morvane Velmora");
