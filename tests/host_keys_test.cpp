@@ -28,6 +28,36 @@ TEST(HostKeys, NamedKeysAreTheirUsPositions) {
     EXPECT_FALSE(host::NamedKey(name)) << name;
 }
 
+// Scripts name a key with the modifiers held around it, in the order they go down. Break is sent
+// only with Ctrl down.
+TEST(HostKeys, KeyCombinationsForScripts) {
+  struct Case {
+    const char* name;
+    std::vector<PcKey> held;
+    PcKey key;
+  };
+  const Case cases[] = {
+      {"ctrl+break", {host::kCtrlKey}, host::kBreakKey},
+      {"break", {host::kCtrlKey}, host::kBreakKey},
+      {"shift+break", {host::kCtrlKey, host::kShiftKey}, host::kBreakKey},
+      {"shift+f6", {host::kShiftKey}, {0x40}},
+      {"alt+x", {host::kAltKey}, {0x2D}},
+      {"ctrl+shift+a", {host::kCtrlKey, host::kShiftKey}, {0x1E}},
+      {"pause", {}, host::kPauseKey},
+      {"ctrl", {}, host::kCtrlKey},
+      {"esc", {}, {0x01}},
+  };
+  for (const Case& c : cases) {
+    auto chord = host::NamedChord(c.name);
+    ASSERT_TRUE(chord) << c.name;
+    EXPECT_EQ(chord->held, c.held) << c.name;
+    EXPECT_EQ(chord->key, c.key) << c.name;
+  }
+  for (const char* name : {"ctrl+", "+x", "x+ctrl", "ctrl+ctrl+x", "Ctrl+x", "ctrl+tab", "a+b",
+                           "ctrl++x", "shift+", "+"})
+    EXPECT_FALSE(host::NamedChord(name)) << name;
+}
+
 TEST(HostKeys, MakeAndBreakBytes) {
   EXPECT_EQ(host::MakeBytes({0x1E, KeyFamily::kPlain}), (Bytes{0x1E}));
   EXPECT_EQ(host::BreakBytes({0x1E, KeyFamily::kPlain}), (Bytes{0x9E}));

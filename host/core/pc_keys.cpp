@@ -8,6 +8,11 @@ std::optional<PcKey> NamedKey(std::string_view name) {
   if (name == "esc") return PcKey{0x01};
   if (name == "space") return PcKey{0x39};
   if (name == "enter") return PcKey{0x1C};
+  if (name == "ctrl") return kCtrlKey;
+  if (name == "shift") return kShiftKey;
+  if (name == "alt") return kAltKey;
+  if (name == "pause") return kPauseKey;
+  if (name == "break") return kBreakKey;
   if (name.size() == 1) {
     char c = name[0];
     if (c == '0') return PcKey{0x0B};
@@ -32,6 +37,38 @@ std::optional<PcKey> NamedKey(std::string_view name) {
     if (n == 12) return PcKey{0x58};
   }
   return std::nullopt;
+}
+
+namespace {
+bool IsModifier(PcKey key) {
+  return key == kCtrlKey || key == kShiftKey || key == kAltKey;
+}
+}  // namespace
+
+std::optional<KeyChord> NamedChord(std::string_view name) {
+  KeyChord chord;
+  for (;;) {
+    const std::size_t plus = name.find('+');
+    auto key = NamedKey(name.substr(0, plus));
+    if (!key) return std::nullopt;
+    if (plus == std::string_view::npos) {
+      chord.key = *key;
+      break;
+    }
+    // Before a +, only a modifier, and each at most once.
+    if (!IsModifier(*key)) return std::nullopt;
+    for (PcKey held : chord.held)
+      if (held == *key) return std::nullopt;
+    chord.held.push_back(*key);
+    name.remove_prefix(plus + 1);
+  }
+  // The keyboard sends the Break code only while Ctrl is down: break alone means Ctrl+Break.
+  if (chord.key == kBreakKey) {
+    bool ctrl = false;
+    for (PcKey held : chord.held) ctrl = ctrl || held == kCtrlKey;
+    if (!ctrl) chord.held.insert(chord.held.begin(), kCtrlKey);
+  }
+  return chord;
 }
 
 std::vector<std::uint8_t> MakeBytes(PcKey key) {

@@ -37,9 +37,22 @@ struct PcKey {
 constexpr PcKey kPauseKey{0x45, KeyFamily::kPause};
 constexpr PcKey kBreakKey{0x46, KeyFamily::kBreak};
 constexpr PcKey kPrintScreenKey{0x37, KeyFamily::kPrintScreen};
+constexpr PcKey kCtrlKey{0x1D};  // the left ones
+constexpr PcKey kShiftKey{0x2A};
+constexpr PcKey kAltKey{0x38};
 
-// The keys scripts may name: esc, space, enter, f1-f12, 0-9, a-z (US positions).
+// The keys scripts may name: esc, space, enter, f1-f12, 0-9, a-z (US positions), ctrl, shift,
+// alt, pause, break.
 std::optional<PcKey> NamedKey(std::string_view name);
+
+// A key pressed with modifiers held around it, as scripts write it: "ctrl+break", "shift+f6",
+// "alt+x", or a single key. The modifiers go down first, in the order written, and come up after
+// the key, in reverse. "break" alone is Ctrl+Break, the only way a keyboard sends it.
+struct KeyChord {
+  std::vector<PcKey> held;
+  PcKey key;
+};
+std::optional<KeyChord> NamedChord(std::string_view name);
 
 std::vector<std::uint8_t> MakeBytes(PcKey key);
 std::vector<std::uint8_t> BreakBytes(PcKey key);
