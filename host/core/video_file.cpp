@@ -19,7 +19,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 namespace host {
@@ -52,6 +51,41 @@ int ProcessorsToUse() {
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
   return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+// 0x00RRGGBB pixels to 4:2:0 studio-range BT.709, as the stream is tagged: Y from each pixel,
+// Cb and Cr from the average of each 2x2 block. Fixed point in 1/65536; the loops are plain so
+// that the compiler makes vector code of them.
+void RgbToYuv420(const std::uint32_t* rgb, int width, int height, AVFrame* f) {
+  for (int y = 0; y < height; y += 2) {
+    const std::uint32_t* r0 = rgb + static_cast<std::ptrdiff_t>(y) * width;
+    const std::uint32_t* r1 = r0 + width;
+    std::uint8_t* y0 = f->data[0] + static_cast<std::ptrdiff_t>(y) * f->linesize[0];
+    std::uint8_t* y1 = y0 + f->linesize[0];
+    for (int x = 0; x < width; ++x) {
+      auto Luma = [](std::uint32_t p) {
+        std::int32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        return static_cast<std::uint8_t>((11966 * r + 40255 * g + 4064 * b + (16 << 16) + 32768) >>
+                                         16);
+      };
+      y0[x] = Luma(r0[x]);
+      y1[x] = Luma(r1[x]);
+    }
+    std::uint8_t* u = f->data[1] + static_cast<std::ptrdiff_t>(y / 2) * f->linesize[1];
+    std::uint8_t* v = f->data[2] + static_cast<std::ptrdiff_t>(y / 2) * f->linesize[2];
+    for (int x = 0; x < width / 2; ++x) {
+      std::uint32_t a = r0[2 * x], b = r0[2 * x + 1], c = r1[2 * x], d = r1[2 * x + 1];
+      // Red and blue sums side by side (each at most 4 x 255), then green.
+      std::uint32_t rb = (a & 0xFF00FFu) + (b & 0xFF00FFu) + (c & 0xFF00FFu) + (d & 0xFF00FFu);
+      std::uint32_t gg = (a & 0xFF00u) + (b & 0xFF00u) + (c & 0xFF00u) + (d & 0xFF00u);
+      std::int32_t rs = static_cast<std::int32_t>(rb >> 16),
+                   bs = static_cast<std::int32_t>(rb & 0xFFFFu);
+      std::int32_t gs = static_cast<std::int32_t>(gg >> 8);
+      constexpr std::int32_t kHalf = (128 << 18) + (1 << 17);
+      u[x] = static_cast<std::uint8_t>((-6598 * rs - 22186 * gs + 28784 * bs + kHalf) >> 18);
+      v[x] = static_cast<std::uint8_t>((28784 * rs - 26147 * gs - 2637 * bs + kHalf) >> 18);
+    }
+  }
 }
 
 }  // namespace
@@ -103,7 +137,7 @@ class VideoFile::Impl : public pc::AudioSink {
   void Push(pc::Ns pts, const pc::Picture* picture, bool last);
   void ConvertLoop();
   void EncodeLoop();
-  bool Convert(Slot& slot, SharpScaler& scaler, std::vector<std::uint32_t>& rgb, SwsContext* sws);
+  bool Convert(Slot& slot, SharpScaler& scaler, std::vector<std::uint32_t>& rgb);
   bool EncodeVideo(AVFrame* frame);
   bool EncodeAudio(bool flush);
   bool Drain(AVCodecContext* codec, AVStream* stream);
@@ -138,7 +172,8 @@ class VideoFile::Impl : public pc::AudioSink {
   std::int64_t firstSample_ = -1;  // the first to keep, once the first frame has come
   std::vector<std::int16_t> audioPending_;
   bool havePicture_ = false;
-  pc::Picture shown_;  // the picture on screen (fixed rate) / the one sent last
+  pc::Picture shown_;  // the picture on screen (for a fixed rate)
+  pc::Picture sent_;   // the picture of the frame pushed last
   pc::Ns firstAt_ = 0;
   std::int64_t outFrames_ = 0;  // output frames pushed so far
   std::int64_t seq_ = 0;
@@ -352,10 +387,10 @@ void VideoFile::Impl::Push(pc::Ns pts, const pc::Picture* picture, bool last) {
   slot.repeat = false;
   if (picture) {
     // A picture like the one before gives the same frame: it is not scaled and converted again.
-    slot.repeat = outFrames_ > 0 && picture->width == shown_.width &&
-                  picture->height == shown_.height && picture->rgb == shown_.rgb &&
-                  picture->pixelAspect == shown_.pixelAspect;
-    if (!slot.repeat) slot.picture = *picture;
+    slot.repeat = outFrames_ > 0 && picture->width == sent_.width &&
+                  picture->height == sent_.height && picture->rgb == sent_.rgb &&
+                  picture->pixelAspect == sent_.pixelAspect;
+    if (!slot.repeat) slot.picture = *picture, sent_ = *picture;
     ++outFrames_;
   }
   slot.audio.swap(audioPending_);
@@ -388,7 +423,6 @@ bool VideoFile::Impl::AddPicture(pc::Ns t, const pc::Picture& picture) {
     // One frame per retrace, in dot clock ticks from the first (1007 / 40000 of a tick per ns).
     std::int64_t pts = ((t - firstAt_) * 1007 + 20000) / 40000;
     Push(pts, &picture, false);
-    shown_ = picture;
   }
   havePicture_ = true;
   return Error().empty();
@@ -424,8 +458,7 @@ bool VideoFile::Impl::Finish(pc::Ns end, std::string* error) {
 
 // --- Workers ------------------------------------------------------------------------------------
 
-bool VideoFile::Impl::Convert(Slot& slot, SharpScaler& scaler, std::vector<std::uint32_t>& rgb,
-                              SwsContext* sws) {
+bool VideoFile::Impl::Convert(Slot& slot, SharpScaler& scaler, std::vector<std::uint32_t>& rgb) {
   AVFrame* f = slot.frame;
   // The encoder may still hold the buffers of this slot's last frame: then take new ones.
   if (!f->buf[0] || !av_frame_is_writable(f)) {
@@ -441,27 +474,14 @@ bool VideoFile::Impl::Convert(Slot& slot, SharpScaler& scaler, std::vector<std::
     return true;
   }
   scaler.Scale(slot.picture, rgb.data(), settings_.width, settings_.height, settings_.width);
-  const std::uint8_t* src[1] = {reinterpret_cast<const std::uint8_t*>(rgb.data())};
-  const int srcStride[1] = {settings_.width * 4};
-  sws_scale(sws, src, srcStride, 0, settings_.height, f->data, f->linesize);
+  RgbToYuv420(rgb.data(), settings_.width, settings_.height, f);
   return true;
 }
 
 void VideoFile::Impl::ConvertLoop() {
   SharpScaler scaler;
   std::vector<std::uint32_t> rgb;
-  SwsContext* sws = nullptr;
-  if (!mkv_) {
-    rgb.resize(static_cast<std::size_t>(settings_.width) * settings_.height);
-    sws = sws_getContext(settings_.width, settings_.height, AV_PIX_FMT_BGR0, settings_.width,
-                         settings_.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr,
-                         nullptr);
-    // Studio range BT.709 from full-range RGB, as the stream says.
-    if (sws) {
-      const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
-      sws_setColorspaceDetails(sws, coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
-    }
-  }
+  if (!mkv_) rgb.resize(static_cast<std::size_t>(settings_.width) * settings_.height);
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     if (aborting_ || (lastSeq_ >= 0 && convertNext_ > lastSeq_)) break;
@@ -474,14 +494,12 @@ void VideoFile::Impl::ConvertLoop() {
     ++convertNext_;
     bool work = !slot.last && !slot.repeat;
     lock.unlock();
-    bool ok = !work || ((mkv_ || sws) && Convert(slot, scaler, rgb, sws));
+    bool ok = !work || Convert(slot, scaler, rgb);
     lock.lock();
     if (!ok && error_.empty()) error_ = "cannot write " + settings_.path + ": out of memory";
     slot.state = Slot::State::kReady;
     changed_.notify_all();
   }
-  lock.unlock();
-  sws_freeContext(sws);
 }
 
 bool VideoFile::Impl::Drain(AVCodecContext* codec, AVStream* stream) {
