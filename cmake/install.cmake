@@ -14,7 +14,7 @@ set(VELMORA_ICON_PNGS "")
 foreach(size ${VELMORA_ICON_SIZES})
   list(APPEND VELMORA_ICON_PNGS ${VELMORA_ICON_DIR}/velmora-${size}.png)
 endforeach()
-target_link_libraries(make_icons PRIVATE velmora_host_core)
+target_link_libraries(make_icons PRIVATE velmora_show)
 add_custom_command(
   OUTPUT ${VELMORA_GENERATED_DIR}/window_icon.cpp ${VELMORA_ICON_PNGS}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${VELMORA_ICON_DIR}

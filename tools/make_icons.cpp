@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "assets/logo_pic.h"
-#include "host/core/png_file.h"
+#include "host/core/png_encode.h"
 #include "host/core/window_icon.h"
 #include "tools/carried_source.h"
 #include "warp/wipe_tables.h"
@@ -72,12 +72,11 @@ int main(int argc, char** argv) {
   const std::string dir = argv[2];
   for (int side : kSizes) {
     const std::vector<std::uint8_t> grey = Icon(side);
-    pc::Picture picture;
-    picture.width = picture.height = side;
-    for (std::uint8_t g : grey) picture.rgb.push_back(0x010101u * g);
+    std::vector<std::uint32_t> rgb;
+    for (std::uint8_t g : grey) rgb.push_back(0x010101u * g);
     const std::string path = dir + "/velmora-" + std::to_string(side) + ".png";
     std::string error;
-    if (!host::WritePng(path, picture, &error)) {
+    if (!host::WritePngFile(path, side, side, rgb, &error)) {
       std::fprintf(stderr, "make_icons: %s\n", error.c_str());
       return 1;
     }
