@@ -1,9 +1,8 @@
-// Scripted keys (--press, --hold) queued at the keyboard controller before the show starts, for
+// Scripted keys (--press, --hold) queued at the keyboard controller as show time reaches them, for
 // every host: headless, the window and the web page.
-#include <algorithm>
-
 #include "host/core/pc_keys.h"
 #include "host/core/session.h"
+#include "host/core/typematic_script.h"
 #include "pc/keyboard.h"
 
 namespace host {
@@ -17,14 +16,12 @@ bool ScanCodesFor(const std::string& key, std::vector<unsigned char>& press,
   return true;
 }
 
-void QueueScriptedKeys(pc::Machine& m, const std::vector<KeyScript>& keys) {
-  // Presses and releases in time order, so that the keyboard's repeat follows the key pressed
-  // last, as it does when a second key goes down while the first is held.
-  struct Change {
-    pc::Ns at;
-    bool down;
-    PcKey key;
-  };
+namespace {
+
+// The presses and releases of the script, for the keyboard's repeat to follow the key pressed
+// last, as it does when a second key goes down while the first is held.
+std::vector<TypematicScript::Change> ScriptChanges(const std::vector<KeyScript>& keys) {
+  using Change = TypematicScript::Change;
   std::vector<Change> changes;
   for (const auto& k : keys) {
     auto key = NamedKey(k.key);
@@ -32,25 +29,30 @@ void QueueScriptedKeys(pc::Machine& m, const std::vector<KeyScript>& keys) {
     changes.push_back({k.at, true, *key});
     changes.push_back({k.at + k.holdNs, false, *key});
   }
-  std::stable_sort(changes.begin(), changes.end(),
-                   [](const Change& a, const Change& b) { return a.at < b.at; });
-  auto queue = [&m](pc::Ns at, const std::vector<std::uint8_t>& bytes) {
-    for (auto b : bytes) m.keyboard().Queue(at, b);
-  };
-  Typematic typematic;
-  for (const auto& c : changes) {
-    while (typematic.NextAt() < c.at) {
-      pc::Ns at = typematic.NextAt();
-      queue(at, MakeBytes(typematic.TakeNext()));
-    }
-    if (c.down) {
-      queue(c.at, MakeBytes(c.key));
-      typematic.Press(c.key, c.at);
-    } else {
-      queue(c.at, BreakBytes(c.key));
-      typematic.Release(c.key);
-    }
-  }
+  return changes;
+}
+
+// Show time the keys are queued ahead of: far more than the time between two frames, at which
+// the run tops them up.
+constexpr pc::Ns kQueueAheadNs = pc::kNsPerSecond;
+
+}  // namespace
+
+ScriptedKeys::ScriptedKeys(pc::Machine& m, const std::vector<KeyScript>& keys)
+    : m_(m), script_(ScriptChanges(keys)) {}
+
+void ScriptedKeys::QueueUntil(pc::Ns until) {
+  script_.PlayUntil(until, [this](pc::Ns at, const TypematicScript::Bytes& bytes) {
+    for (auto b : bytes) m_.keyboard().Queue(at, b);
+  });
+}
+
+void ScriptedKeys::QueueAhead() {
+  QueueUntil(m_.Now() + kQueueAheadNs);
+}
+
+void QueueScriptedKeys(pc::Machine& m, const std::vector<KeyScript>& keys) {
+  ScriptedKeys(m, keys).QueueUntil(pc::kNever);
 }
 
 }  // namespace host

@@ -98,6 +98,7 @@ void ShowRun::CheckStop() {
 
 void ShowRun::OnFrame(pc::Machine& m) {
   CheckStop();
+  keys_->QueueAhead();
   // The picture handed over at retrace n is on screen until retrace n + 1.
   TakeScreenshots(pc::FrameStart(m.Frame() + 1), m.vga().Frame());
   if (video_) {
@@ -196,7 +197,8 @@ int ShowRun::Run(std::string* error) {
   if (trace_) m.trace().SetSink(trace_.get());
   m.SetHost(this);
   m.SetAudioSink(&audio_);
-  QueueScriptedKeys(m, options_.keys);
+  keys_ = std::make_unique<ScriptedKeys>(m, options_.keys);
+  keys_->QueueAhead();
   m.LoadImage(VelmoraImage());
   ResetShowState();
   m.vga().ComposeFrames(WantsFrames(0));
@@ -249,6 +251,7 @@ int ShowRun::Run(std::string* error) {
       status = stop.status;
     }
   }
+  keys_.reset();
   m.SetHost(nullptr);
   return status;
 }

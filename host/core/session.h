@@ -10,6 +10,7 @@
 #include "host/core/output_file.h"
 #include "host/core/progress_line.h"
 #include "host/core/sharp_scale.h"
+#include "host/core/typematic_script.h"
 #include "host/core/video_file.h"
 #include "host/core/wav_file.h"
 #include "pc/clock.h"
@@ -85,6 +86,21 @@ bool ScanCodesFor(const std::string& key, std::vector<unsigned char>& press,
 // Queues the scripted keys at the keyboard controller: make, typematic repeats, break.
 void QueueScriptedKeys(pc::Machine& m, const std::vector<KeyScript>& keys);
 
+// The same, queued a little ahead of show time as it passes (QueueAhead at every frame), so that
+// the repeats of a long hold never pile up in memory.
+class ScriptedKeys {
+ public:
+  ScriptedKeys(pc::Machine& m, const std::vector<KeyScript>& keys);
+  void QueueUntil(pc::Ns until);
+  void QueueAhead();
+  // Every key has been queued.
+  bool Done() const { return script_.Done(); }
+
+ private:
+  pc::Machine& m_;
+  TypematicScript script_;
+};
+
 // Asks the running show to stop at once with this status (from a signal handler: only sets a
 // flag that the run looks at on every frame).
 void RequestStop(int status);
@@ -114,7 +130,8 @@ class ShowRun : public pc::HostLink {
   };
 
   void OnFrame(pc::Machine& m) override;
-  bool InputMayArrive(pc::Machine&) override { return false; }
+  // Headless, only the script's keys not yet queued may still arrive.
+  bool InputMayArrive(pc::Machine&) override { return keys_ && !keys_->Done(); }
   [[noreturn]] void OnInputStarved(pc::Machine&, const std::string& what) override;
 
  protected:
@@ -140,6 +157,7 @@ class ShowRun : public pc::HostLink {
   SessionOptions options_;
   class FileTrace;
   std::unique_ptr<FileTrace> trace_;
+  std::unique_ptr<ScriptedKeys> keys_;
   WavFile wav_;
   LevelSampler wavSampler_;
   struct AudioTee : pc::AudioSink {
