@@ -11,15 +11,11 @@ set(VELMORA_WEB_FLAGS -fexceptions)
 target_compile_options(velmora_pc PRIVATE ${VELMORA_WEB_FLAGS})
 target_compile_options(velmora_show PRIVATE ${VELMORA_WEB_FLAGS})
 
-# host/core as a library, without the files that use libpng or FFmpeg: the page links only what
-# it calls (command line, keys, sound levels), and whatever writes files stays out of it.
-file(GLOB VELMORA_WEB_CORE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/host/core/*.cpp)
-foreach(src ${VELMORA_WEB_CORE_SOURCES})
-  file(STRINGS ${src} uses REGEX "#include <(png|libav|libsw|SDL)")
-  if(uses)
-    list(REMOVE_ITEM VELMORA_WEB_CORE_SOURCES ${src})
-  endif()
-endforeach()
+# The parts of host/core the page calls (command line, keys, sound levels), listed by name: what
+# writes pictures or video (libpng, FFmpeg) stays out of the page.
+set(VELMORA_WEB_CORE_SOURCES command_line.cpp level_sampler.cpp live_keys.cpp output_file.cpp
+    pc_keys.cpp replay.cpp scripted_keys.cpp settings.cpp typematic_script.cpp usb_keys.cpp)
+list(TRANSFORM VELMORA_WEB_CORE_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/host/core/)
 add_library(velmora_web_core STATIC ${VELMORA_WEB_CORE_SOURCES})
 target_link_libraries(velmora_web_core PUBLIC velmora_show)
 target_include_directories(velmora_web_core SYSTEM PUBLIC ${VELMORA_WEB_CLI11})
@@ -31,9 +27,22 @@ add_executable(velmora_web ${CMAKE_SOURCE_DIR}/host/web/web_main.cpp
                ${CMAKE_SOURCE_DIR}/host/web/no_capture.cpp)
 target_link_libraries(velmora_web PRIVATE velmora_web_core)
 target_compile_options(velmora_web PRIVATE ${VELMORA_WARNINGS} ${VELMORA_WEB_FLAGS})
+# Asyncify lets the show's loops give the browser its turn at the pacing tick. It instruments every
+# function that may be on the stack then; asyncify_never_yield.txt names those that never are
+# (the command line's parsing, the C++ library), which keeps the module a third smaller.
+# VELMORA_WEB_YIELD=OFF builds a page that never yields, only to measure what Asyncify costs.
+option(VELMORA_WEB_YIELD "The page's show yields to the browser (Asyncify)" ON)
 set(VELMORA_ASYNCIFY_STACK 65536 CACHE STRING "Bytes Asyncify may use to save the show's stack when it yields")
+if(VELMORA_WEB_YIELD)
+  set(VELMORA_WEB_ASYNCIFY -sASYNCIFY -sASYNCIFY_STACK_SIZE=${VELMORA_ASYNCIFY_STACK}
+      -sASYNCIFY_REMOVE=@${CMAKE_SOURCE_DIR}/host/web/asyncify_never_yield.txt)
+else()
+  target_compile_definitions(velmora_web PRIVATE VELMORA_WEB_NO_YIELD)
+endif()
+set_property(TARGET velmora_web APPEND PROPERTY LINK_DEPENDS
+             ${CMAKE_SOURCE_DIR}/host/web/asyncify_never_yield.txt)
 target_link_options(velmora_web PRIVATE
-  ${VELMORA_WEB_FLAGS} -sASYNCIFY -sASYNCIFY_STACK_SIZE=${VELMORA_ASYNCIFY_STACK}
+  ${VELMORA_WEB_FLAGS} ${VELMORA_WEB_ASYNCIFY}
   -sENVIRONMENT=web -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sALLOW_MEMORY_GROWTH
   -sEXPORTED_RUNTIME_METHODS=callMain -sFILESYSTEM=0)
 set_target_properties(velmora_web PROPERTIES OUTPUT_NAME velmora SUFFIX .js

@@ -40,7 +40,12 @@ EM_JS(void, PageSound, (const std::int16_t* samples, int n, double first),
 EM_JS(void, PageEnded, (int status, const char* message, double frame, double showNs),
       { VelmoraPage.ended(status, UTF8ToString(message), frame, showNs); });
 // Waits for the browser's next animation frame, where the page draws the newest picture.
+#ifndef VELMORA_WEB_NO_YIELD
 EM_ASYNC_JS(void, PageYield, (), { await VelmoraPage.nextAnimationFrame(); });
+#else
+// A page that never yields, to measure what Asyncify costs: the show runs to its stop at once.
+EM_JS(void, PageYield, (), {});
+#endif
 
 namespace {
 
@@ -109,7 +114,9 @@ class WebRun : public pc::HostLink, public pc::TraceSink {
     m.trace().SetSink(this);
     m.SetHost(this);
     m.SetAudioSink(&sampler_);
-    host::QueueScriptedKeys(m, options_.keys);
+    host::ScriptedKeys scripted(m, options_.keys);
+    scripted_ = &scripted;
+    scripted.QueueAhead();
     m.LoadImage(VelmoraImage());
     ResetShowState();
     m.SetEventHandler(pc::EventSlot::kHost, &WebRun::OnTick, this);
@@ -131,9 +138,14 @@ class WebRun : public pc::HostLink, public pc::TraceSink {
     sampler_.RunTo(m.Now());
     PostSound();
     // The last screen stays: at a stop, the picture of that moment; at the end, what the show
-    // left on the screen.
-    if (!stopped_) m.vga().Render(picture_), ++pictureSerial_;
+    // left in the video memory.
+    if (!stopped_) {
+      m.vga().Render(last_);
+      picture_ = &last_;
+      ++pictureSerial_;
+    }
     Present();
+    scripted_ = nullptr;
     m.trace().SetSink(nullptr);
     m.SetAudioSink(nullptr);
     m.SetHost(nullptr);
@@ -144,7 +156,8 @@ class WebRun : public pc::HostLink, public pc::TraceSink {
 
   // --- pc::HostLink ---
   void OnFrame(pc::Machine& m) override {
-    m.vga().Render(picture_);
+    scripted_->QueueAhead();
+    picture_ = &m.vga().Frame();
     ++pictureSerial_;
     // The picture handed over at retrace n is on screen until retrace n + 1: the stop shows the
     // one on screen at the stop time.
@@ -203,18 +216,18 @@ class WebRun : public pc::HostLink, public pc::TraceSink {
 
   // The newest complete picture to the page, which draws it at its next animation frame.
   void Present() {
-    if (pictureSerial_ == presentedSerial_ || picture_.rgb.empty()) return;
+    if (pictureSerial_ == presentedSerial_ || !picture_ || picture_->rgb.empty()) return;
     presentedSerial_ = pictureSerial_;
-    rgba_.resize(picture_.rgb.size() * 4);
-    for (std::size_t i = 0; i < picture_.rgb.size(); ++i) {
-      std::uint32_t c = picture_.rgb[i];
+    const pc::Picture& p = *picture_;
+    rgba_.resize(p.rgb.size() * 4);
+    for (std::size_t i = 0; i < p.rgb.size(); ++i) {
+      std::uint32_t c = p.rgb[i];
       rgba_[4 * i] = static_cast<std::uint8_t>(c >> 16);
       rgba_[4 * i + 1] = static_cast<std::uint8_t>(c >> 8);
       rgba_[4 * i + 2] = static_cast<std::uint8_t>(c);
       rgba_[4 * i + 3] = 0xFF;
     }
-    PageFrame(rgba_.data(), picture_.width, picture_.height, picture_.pixelAspect,
-              static_cast<double>(m_->Frame()));
+    PageFrame(rgba_.data(), p.width, p.height, p.pixelAspect, static_cast<double>(m_->Frame()));
   }
 
   void PostSound() {
@@ -250,7 +263,9 @@ class WebRun : public pc::HostLink, public pc::TraceSink {
   host::LevelSampler sampler_;
   std::vector<std::int16_t> sound_;
   host::LiveKeys keys_;
-  pc::Picture picture_;
+  host::ScriptedKeys* scripted_ = nullptr;
+  const pc::Picture* picture_ = nullptr;  // the newest complete frame, or the last screen
+  pc::Picture last_;
   std::uint64_t pictureSerial_ = 0, presentedSerial_ = 0;
   std::vector<std::uint8_t> rgba_;
   double lastYieldMs_ = 0;

@@ -155,8 +155,11 @@ describe('real key events reach the show', () => {
     assert.equal(end.status, 0, end.message);
 
     const web = await Trace(page);
-    const keys = web.filter((l) => l.includes('"ev":"key"')).map((l) => JSON.parse(l).scancode);
-    // Y, 1 and F1 pressed and released, then Esc (whose release may come after the end).
+    // Y, 1 and F1 pressed and released, then Esc (whose release may come after the end). Running
+    // this fast, a key held for a few milliseconds is held long enough in show time for the
+    // keyboard to repeat it: a repeat is the same make code again.
+    const keys = web.filter((l) => l.includes('"ev":"key"')).map((l) => JSON.parse(l).scancode)
+                     .filter((code, i, all) => code !== all[i - 1]);
     assert.deepEqual(keys.slice(0, 7), [0x15, 0x95, 0x02, 0x82, 0x3b, 0xbb, 0x01]);
     const stages = web.filter((l) => l.includes('"phase":"begin"')).map((l) => JSON.parse(l).name);
     assert.deepEqual(stages.slice(0, 3), ['boot', 'intro', 'scroller1']);
