@@ -311,9 +311,11 @@ bool CheckOutputs(const std::vector<OutputTarget>& targets, std::string* error) 
     struct stat st {};
     if (::stat(real, &st) != 0) return refuse(Message(t.path, errno));
     if (!S_ISDIR(st.st_mode)) return refuse(Message(t.path, ENOTDIR));
-    if (::access(real, W_OK | X_OK) != 0) return refuse(Message(t.path, errno));
+    // What stands under the name first: a device in a directory the user may not write to
+    // (/dev/null) is refused for what it is, not for the directory.
     std::string problem = TargetProblem(t.path);
     if (!problem.empty()) return refuse(Message(t.path, problem.c_str()));
+    if (::access(real, W_OK | X_OK) != 0) return refuse(Message(t.path, errno));
     std::string key = std::string(real) + (std::strcmp(real, "/") == 0 ? "" : "/") + name;
     for (const auto& [other, by] : resolved)
       if (other == key)
