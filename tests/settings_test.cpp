@@ -347,6 +347,9 @@ TEST_F(Settings, WritingThePlaceOnDisk) {
   ASSERT_EQ(::stat(real.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
+  // Without a settings file (no home directory) there is nowhere to keep it, and nothing fails.
+  EXPECT_TRUE(host::SaveWindowPlace("", {0, 0, 1, 1}, &error)) << error;
+
   // A place that cannot be written is a message naming the file.
   WriteText(Path("blocker"), "");
   EXPECT_FALSE(host::SaveWindowPlace(Path("blocker/velmora.ini"), {0, 0, 1, 1}, &error));

@@ -257,6 +257,7 @@ bool ApplySettings(CLI::App& app, const std::string& path,
 }
 
 bool SaveWindowPlace(const std::string& path, const WindowPlace& place, std::string* error) {
+  if (path.empty()) return true;  // no settings file to keep it in (no home directory)
   // A settings file kept as a link elsewhere (a directory of dot files) stays a link.
   std::string target = path;
   struct stat st {};

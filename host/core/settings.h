@@ -70,7 +70,8 @@ struct WindowPlace {
 // x, y, width and height change (added when missing); every other line, comment and setting
 // stays as it was. Creates the file and its directories when needed; the file is replaced whole
 // and at once, so it is never left half written; a file that is a symbolic link is written
-// where the link points. Nothing is written when the file already says so.
+// where the link points. Nothing is written when the file already says so, or when path is empty
+// (no settings file could be found).
 bool SaveWindowPlace(const std::string& path, const WindowPlace& place, std::string* error);
 
 }  // namespace host
