@@ -9,6 +9,7 @@
 #include "pc/bios.h"
 #include "pc/machine.h"
 #include "pc/rom_fonts.h"
+#include "pc/run_time.h"
 #include "pc/vga.h"
 
 namespace pc {
@@ -59,6 +60,7 @@ std::uint8_t& Pixel13(Vga& vga, int x, int y) {
 void Bios::SetCursor(int row, int column) {
   cursorRow_ = row;
   cursorColumn_ = column;
+  m_.runTime().CursorMoved(row, column);
   if (m_.vga().TextMode()) {
     const std::uint16_t cell = static_cast<std::uint16_t>(row * 80 + column);
     m_.Out(0x3D4, 0x0E);  // CRTC cursor location high

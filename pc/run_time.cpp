@@ -91,12 +91,6 @@ void RunTime::PutChar(char c) {
   Vga& vga = m_.vga();
   Registers r;
   int row = bios.CursorRow(), column = bios.CursorColumn();
-  // Text written before the cursor was moved elsewhere (GotoXY, a mode set) stands on a line of
-  // its own in the trace.
-  if (!line_.empty() && (row != lineRow_ || column != lineColumn_)) {
-    if (m_.trace().On()) m_.trace().Event("text").Str("line", line_).Done();
-    line_.clear();
-  }
   const int columns = vga.Mode() == 0x0D || vga.Mode() == 0x13 ? 40 : 80;
   const int rows = vga.Mode() == 0x10 ? 43 : 25;
   switch (c) {
@@ -105,8 +99,7 @@ void RunTime::PutChar(char c) {
       break;
     case '\n':
       ++row;
-      if (m_.trace().On()) m_.trace().Event("text").Str("line", line_).Done();
-      line_.clear();
+      TraceLine();
       break;
     case '\b':
       if (column > 0) --column;
@@ -138,12 +131,24 @@ void RunTime::PutChar(char c) {
     bios.Int10(r);
     row = rows - 1;
   }
+  // The line goes on where the cursor now stands.
+  lineRow_ = row;
+  lineColumn_ = column;
   r.ax = 0x0200;
   r.bx = 0;
   r.dx = static_cast<std::uint16_t>((row << 8) | column);
   bios.Int10(r);
-  lineRow_ = row;
-  lineColumn_ = column;
+}
+
+// A console line is recorded when it is complete on screen: at its line end, or when the cursor
+// moves away from where the line left it (GotoXY, a mode set, the BIOS's cursor service).
+void RunTime::TraceLine() {
+  if (m_.trace().On()) m_.trace().Event("text").Str("line", line_).Done();
+  line_.clear();
+}
+
+void RunTime::CursorMoved(int row, int column) {
+  if (!line_.empty() && (row != lineRow_ || column != lineColumn_)) TraceLine();
 }
 
 void RunTime::Write(std::string_view text) {

@@ -48,12 +48,15 @@ class RunTime {
   bool CheckBreak() const { return checkBreak_; }
   // Uniform in 0 .. n-1 (0 when n is 0); the generator is never seeded.
   std::uint16_t Random(std::uint16_t n);
+  // The BIOS moved the cursor: a console line it leaves is complete and goes to the trace.
+  void CursorMoved(int row, int column);
 
  private:
   std::string CommandName() const;
   static void CtrlBreakHandler();
   void BreakCheck();
   void PutChar(char c);
+  void TraceLine();
 
   Machine& m_;
   FarProc exitChain_ = nullptr;
