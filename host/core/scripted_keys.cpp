@@ -9,10 +9,20 @@ namespace host {
 
 bool ScanCodesFor(const std::string& key, std::vector<unsigned char>& press,
                   std::vector<unsigned char>& release) {
-  auto k = NamedKey(key);
-  if (!k) return false;
-  press = MakeBytes(*k);
-  release = BreakBytes(*k);
+  auto chord = NamedChord(key);
+  if (!chord) return false;
+  press.clear();
+  release = BreakBytes(chord->key);
+  for (PcKey held : chord->held) {
+    auto down = MakeBytes(held);
+    press.insert(press.end(), down.begin(), down.end());
+  }
+  auto down = MakeBytes(chord->key);
+  press.insert(press.end(), down.begin(), down.end());
+  for (auto it = chord->held.rbegin(); it != chord->held.rend(); ++it) {
+    auto up = BreakBytes(*it);
+    release.insert(release.end(), up.begin(), up.end());
+  }
   return true;
 }
 
@@ -24,10 +34,14 @@ std::vector<TypematicScript::Change> ScriptChanges(const std::vector<KeyScript>&
   using Change = TypematicScript::Change;
   std::vector<Change> changes;
   for (const auto& k : keys) {
-    auto key = NamedKey(k.key);
-    if (!key) continue;
-    changes.push_back({k.at, true, *key});
-    changes.push_back({k.at + k.holdNs, false, *key});
+    auto chord = NamedChord(k.key);
+    if (!chord) continue;
+    // Modifiers down, the key down; the key up, the modifiers up in reverse.
+    for (PcKey held : chord->held) changes.push_back({k.at, true, held});
+    changes.push_back({k.at, true, chord->key});
+    changes.push_back({k.at + k.holdNs, false, chord->key});
+    for (auto it = chord->held.rbegin(); it != chord->held.rend(); ++it)
+      changes.push_back({k.at + k.holdNs, false, *it});
   }
   return changes;
 }
