@@ -41,8 +41,7 @@ class SeekOnly : public host::ShowRun {
   bool InputMayArrive(pc::Machine&) override { return true; }
   void OnFrame(pc::Machine& m) override {
     ShowRun::OnFrame(m);
-    if (forward_.Replaying() && pc::FrameStart(m.Frame() + 2) < forward_.Target())
-      m.vga().ComposeFrames(false);
+    forward_.OnFrame(m);
   }
 
  protected:

@@ -58,11 +58,9 @@ class Player : public host::ShowRun {
 
   bool InputMayArrive(pc::Machine&) override { return true; }
 
-  // No frame is composed in the fast-forward but the ones still on screen at the landing.
   void OnFrame(pc::Machine& m) override {
     ShowRun::OnFrame(m);
-    if (forward_.Replaying() && pc::FrameStart(m.Frame() + 2) < forward_.Target())
-      m.vga().ComposeFrames(false);
+    forward_.OnFrame(m);
   }
 
  protected:

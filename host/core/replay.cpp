@@ -7,6 +7,7 @@
 #include "pc/keyboard.h"
 #include "pc/sound_blaster.h"
 #include "pc/trace.h"
+#include "pc/vga.h"
 
 namespace host {
 
@@ -80,6 +81,11 @@ void FastForward::Begin(pc::Machine& m, const KeyLog& keys, pc::Ns target, Level
   }
   m.SetEventHandler(pc::EventSlot::kHost, &FastForward::OnTarget, this);
   m.Schedule(pc::EventSlot::kHost, target_);
+}
+
+void FastForward::OnFrame(pc::Machine& m) const {
+  // The frame scanned after retrace n is handed over at n + 1 and shown until n + 2.
+  if (replaying_ && pc::FrameStart(m.Frame() + 2) < target_) m.vga().ComposeFrames(false);
 }
 
 void FastForward::OnTarget(void* ctx) {

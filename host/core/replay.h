@@ -57,6 +57,9 @@ class FastForward {
   // the machine's time lands at once.
   void Begin(pc::Machine& m, const KeyLog& keys, pc::Ns target, LevelSampler* sampler,
              Landing land);
+  // Call from the run's OnFrame, after ShowRun::OnFrame: in the fast-forward the VGA composes
+  // only the frames still to be seen at the landing, which makes a seek several times faster.
+  void OnFrame(pc::Machine& m) const;
   bool Replaying() const { return replaying_; }
   pc::Ns Target() const { return target_; }
 
