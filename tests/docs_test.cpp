@@ -148,6 +148,38 @@ TEST(Docs, HelpReadmeAndManPageListTheSameOptions) {
                        << "; lists what --help does not:" << Missing(man, help);
 }
 
+// The statuses the README's exit-status table lists ("0", "255", "another number", ...).
+std::set<std::string> ReadmeStatuses() {
+  std::set<std::string> statuses;
+  for (const std::string& line : Section(SourceFile("README.md"), "Exit statuses"))
+    if (line.rfind("| ", 0) == 0 && line.rfind("| Status ", 0) != 0)
+      statuses.insert(Cells(line)[0]);
+  return statuses;
+}
+
+// The manual page's EXIT STATUS tags, without their font macro.
+std::set<std::string> ManPageStatuses() {
+  std::set<std::string> statuses;
+  bool inStatuses = false, tag = false;
+  for (const std::string& line : Lines(SourceFile("docs/velmora.6"))) {
+    if (line.rfind(".SH", 0) == 0) {
+      inStatuses = line == ".SH EXIT STATUS";
+      continue;
+    }
+    if (!inStatuses) continue;
+    if (tag) statuses.insert(line.rfind(".B ", 0) == 0 ? line.substr(3) : line);
+    tag = line == ".TP";
+  }
+  return statuses;
+}
+
+TEST(Docs, ReadmeAndManPageListTheSameExitStatuses) {
+  const std::set<std::string> readme = ReadmeStatuses(), man = ManPageStatuses();
+  ASSERT_TRUE(readme.count("0")) << "no statuses read from the README";
+  EXPECT_EQ(man, readme) << "docs/velmora.6 EXIT STATUS lacks" << Missing(readme, man)
+                         << "; lists what the README does not:" << Missing(man, readme);
+}
+
 // A line of the trace a README marker names: "stage NAME" (its begin, or as an end its end),
 // "mode N", "timer DIVISOR", "text WORDS" (a console line holding them), "halt".
 bool Marks(const std::string& line, const std::string& marker, bool end) {
