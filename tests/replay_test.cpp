@@ -38,6 +38,7 @@ void Press(host::KeyLog& log, const std::string& key, pc::Ns at) {
 struct Seen {
   pc::Picture atStart, atEnd;
   std::vector<std::int16_t> samples;
+  std::int64_t firstSample = -1;  // the first the sound device gets
 };
 
 // A window-like run without the window: the host takes its turn every 2 ms of show time and sends
@@ -71,7 +72,7 @@ class Player : public host::ShowRun {
       landedAfterSeconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
       while (next_ < keys_.Entries().size() && keys_.Entries()[next_].at < at.Now()) ++next_;
-      index_ = sampler_.SamplesMade();  // the first sample the consumer gets
+      index_ = seen.firstSample = sampler_.SamplesMade();
       sampler_.AddConsumer([this](const std::int16_t* s, std::size_t n) { Take(s, n); });
       at.SetEventHandler(pc::EventSlot::kHost, &Player::OnTick, this);
       Tick();
@@ -218,6 +219,10 @@ TEST(Replay, SeekLandsOnThePictureAndSoundOfARunThatPlayedThere) {
   double landedAfter = 0;
   Seen sought = Play(keys, target, target, &landedAfter);
   ExpectSame(played, sought, "seek to 500 s");
+  // The sound device's first sample after the seek is the one at the time sought, not one
+  // from the replay before it.
+  EXPECT_EQ(played.firstSample, 0);
+  EXPECT_EQ(sought.firstSample, host::LevelSampler::SampleAt(target, Player::kRateHz));
   std::printf("fast-forward to 500 s: %.3f s wall\n", landedAfter);
 }
 
