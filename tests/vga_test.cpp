@@ -628,6 +628,38 @@ TEST(VgaRender, EachModeShowsItsPixelsAtItsAspect) {
   }
 }
 
+// A monochrome VGA monitor takes only the DAC's green signal and shows it as grey: a colour
+// without green goes black.
+TEST(VgaRender, MonochromeMonitorShowsTheGreenAsGrey) {
+  struct Case {
+    std::uint8_t r, g, b;
+    std::uint32_t colour, mono;
+  };
+  const Case cases[] = {
+      {63, 0, 0, 0xFF0000, 0x000000},
+      {0, 63, 0, 0x00FF00, 0xFFFFFF},
+      {10, 40, 20, 0x28A251, 0xA2A2A2},
+      {63, 63, 63, 0xFFFFFF, 0xFFFFFF},
+  };
+  for (pc::DisplayKind kind : {pc::DisplayKind::kVgaColour, pc::DisplayKind::kVgaMono}) {
+    pc::MachineConfig config;
+    config.display = kind;
+    pc::Machine m(config);
+    m.vga().SetMode(0x13);
+    for (const Case& c : cases) {
+      m.Out(0x3C8, 1);  // DAC entry 1, which every pixel of row 0 shows
+      m.Out(0x3C9, c.r);
+      m.Out(0x3C9, c.g);
+      m.Out(0x3C9, c.b);
+      m.vga().FillA000(0, 1, 320);
+      pc::Picture pic;
+      m.vga().Render(pic);
+      EXPECT_EQ(pic.rgb[5], kind == pc::DisplayKind::kVgaMono ? c.mono : c.colour)
+          << int(c.r) << " " << int(c.g) << " " << int(c.b);
+    }
+  }
+}
+
 TEST(VgaRender, TextCellsNinthColumnBlinkAndCursor) {
   pc::Machine m;
   pc::Vga& vga = m.vga();
