@@ -360,6 +360,32 @@ TEST_F(Video, CommandLineRefusesWhatItCannotWrite) {
   EXPECT_TRUE(o.screenshotShown);
 }
 
+// The colour conversion against the BT.709 studio-range formulas in floating point.
+TEST(VideoColour, Yuv420FollowsBt709StudioRange) {
+  struct Case {
+    std::uint32_t rgb;
+    const char* name;
+  } cases[] = {{0x000000, "black"}, {0xFFFFFF, "white"},     {0x808080, "grey"},
+               {0xFF0000, "red"},   {0x00FF00, "green"},     {0x0000FF, "blue"},
+               {0xAA5500, "brown"}, {0x55FFFF, "light cyan"}};
+  for (const auto& c : cases) {
+    // A 2x2 block of one colour.
+    std::vector<std::uint32_t> block(4, c.rgb);
+    std::uint8_t y[4], u = 0, v = 0;
+    host::RgbToYuv420(block.data(), 2, 2, y, 2, &u, &v, 1);
+    double r = (c.rgb >> 16) & 0xFF, g = (c.rgb >> 8) & 0xFF, b = c.rgb & 0xFF;
+    double wantY = 16 + (0.2126 * r + 0.7152 * g + 0.0722 * b) * 219 / 255;
+    double wantU = 128 + (-0.1146 * r - 0.3854 * g + 0.5 * b) * 224 / 255;
+    double wantV = 128 + (0.5 * r - 0.4542 * g - 0.0458 * b) * 224 / 255;
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(y[i], wantY, 1.0) << c.name;
+    EXPECT_NEAR(u, wantU, 1.0) << c.name;
+    EXPECT_NEAR(v, wantV, 1.0) << c.name;
+    if (r == g && g == b) {
+      EXPECT_TRUE(u == 128 && v == 128) << c.name << ": greys keep no tint";
+    }
+  }
+}
+
 // The window's recorder, fed as the show thread feeds it.
 TEST_F(Video, RecorderNumbersItsFilesAndRecordsFromItsStart) {
   host::LiveRecorder rec(dir_.string());

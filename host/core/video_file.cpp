@@ -54,41 +54,42 @@ int ProcessorsToUse() {
 }
 
 // 0x00RRGGBB pixels to 4:2:0 studio-range BT.709, as the stream is tagged: Y from each pixel,
-// Cb and Cr from the average of each 2x2 block. Fixed point in 1/65536; the loops are plain so
-// that the compiler makes vector code of them.
-void RgbToYuv420(const std::uint32_t* rgb, int width, int height, AVFrame* f) {
+// Cb and Cr from the average of each 2x2 block. Coefficients in 1/256, chosen so that every grey
+// has Cb = Cr = 128 exactly and every sum fits 16 bits unsigned, so that the loops become vector
+// code with the plain x86-64 instruction set.
+}  // namespace
+
+void RgbToYuv420(const std::uint32_t* rgb, int width, int height, std::uint8_t* yPlane,
+                 std::ptrdiff_t yPitch, std::uint8_t* uPlane, std::uint8_t* vPlane,
+                 std::ptrdiff_t uvPitch) {
   for (int y = 0; y < height; y += 2) {
+    for (int line = 0; line < 2; ++line) {
+      const std::uint32_t* in = rgb + static_cast<std::ptrdiff_t>(y + line) * width;
+      std::uint8_t* out = yPlane + (y + line) * yPitch;
+      for (int x = 0; x < width; ++x) {
+        auto r = static_cast<std::uint16_t>((in[x] >> 16) & 0xFF);
+        auto g = static_cast<std::uint16_t>((in[x] >> 8) & 0xFF);
+        auto b = static_cast<std::uint16_t>(in[x] & 0xFF);
+        out[x] = static_cast<std::uint8_t>((47 * r + 157 * g + 16 * b + (16 << 8) + 128) >> 8);
+      }
+    }
     const std::uint32_t* r0 = rgb + static_cast<std::ptrdiff_t>(y) * width;
     const std::uint32_t* r1 = r0 + width;
-    std::uint8_t* y0 = f->data[0] + static_cast<std::ptrdiff_t>(y) * f->linesize[0];
-    std::uint8_t* y1 = y0 + f->linesize[0];
-    for (int x = 0; x < width; ++x) {
-      auto Luma = [](std::uint32_t p) {
-        std::int32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-        return static_cast<std::uint8_t>((11966 * r + 40255 * g + 4064 * b + (16 << 16) + 32768) >>
-                                         16);
-      };
-      y0[x] = Luma(r0[x]);
-      y1[x] = Luma(r1[x]);
-    }
-    std::uint8_t* u = f->data[1] + static_cast<std::ptrdiff_t>(y / 2) * f->linesize[1];
-    std::uint8_t* v = f->data[2] + static_cast<std::ptrdiff_t>(y / 2) * f->linesize[2];
+    std::uint8_t* u = uPlane + (y / 2) * uvPitch;
+    std::uint8_t* v = vPlane + (y / 2) * uvPitch;
     for (int x = 0; x < width / 2; ++x) {
-      std::uint32_t a = r0[2 * x], b = r0[2 * x + 1], c = r1[2 * x], d = r1[2 * x + 1];
-      // Red and blue sums side by side (each at most 4 x 255), then green.
-      std::uint32_t rb = (a & 0xFF00FFu) + (b & 0xFF00FFu) + (c & 0xFF00FFu) + (d & 0xFF00FFu);
-      std::uint32_t gg = (a & 0xFF00u) + (b & 0xFF00u) + (c & 0xFF00u) + (d & 0xFF00u);
-      std::int32_t rs = static_cast<std::int32_t>(rb >> 16),
-                   bs = static_cast<std::int32_t>(rb & 0xFFFFu);
-      std::int32_t gs = static_cast<std::int32_t>(gg >> 8);
-      constexpr std::int32_t kHalf = (128 << 18) + (1 << 17);
-      u[x] = static_cast<std::uint8_t>((-6598 * rs - 22186 * gs + 28784 * bs + kHalf) >> 18);
-      v[x] = static_cast<std::uint8_t>((28784 * rs - 26147 * gs - 2637 * bs + kHalf) >> 18);
+      auto Sum = [&](int shift) {
+        return static_cast<std::uint16_t>(
+            (((r0[2 * x] >> shift) & 0xFF) + ((r0[2 * x + 1] >> shift) & 0xFF) +
+             ((r1[2 * x] >> shift) & 0xFF) + ((r1[2 * x + 1] >> shift) & 0xFF) + 2) >>
+            2);
+      };
+      std::uint16_t r = Sum(16), g = Sum(8), b = Sum(0);
+      u[x] = static_cast<std::uint8_t>(((112 * b + (128 << 8) + 128) - (26 * r + 86 * g)) >> 8);
+      v[x] = static_cast<std::uint8_t>(((112 * r + (128 << 8) + 128) - (102 * g + 10 * b)) >> 8);
     }
   }
 }
-
-}  // namespace
 
 bool VideoContainerOk(const std::string& path, std::string* why) {
   std::string p = Lower(path);
@@ -474,7 +475,8 @@ bool VideoFile::Impl::Convert(Slot& slot, SharpScaler& scaler, std::vector<std::
     return true;
   }
   scaler.Scale(slot.picture, rgb.data(), settings_.width, settings_.height, settings_.width);
-  RgbToYuv420(rgb.data(), settings_.width, settings_.height, f);
+  RgbToYuv420(rgb.data(), settings_.width, settings_.height, f->data[0], f->linesize[0], f->data[1],
+              f->data[2], f->linesize[1]);
   return true;
 }
 

@@ -18,6 +18,7 @@
 // leaves nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,6 +44,12 @@ struct VideoSettings {
 // The container for a file name: ".mp4" or ".mkv" (any case); false for anything else, with a
 // message for the command line.
 bool VideoContainerOk(const std::string& path, std::string* why);
+
+// 0x00RRGGBB pixels (width and height even) to the planes of 4:2:0 studio-range BT.709: Y from
+// each pixel, Cb and Cr from each 2x2 block's average.
+void RgbToYuv420(const std::uint32_t* rgb, int width, int height, std::uint8_t* yPlane,
+                 std::ptrdiff_t yPitch, std::uint8_t* uPlane, std::uint8_t* vPlane,
+                 std::ptrdiff_t uvPitch);
 
 struct VideoStats {
   std::int64_t frames = 0;       // video frames written
