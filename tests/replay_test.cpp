@@ -267,6 +267,7 @@ TEST(Replay, StagesStartWhereTheTraceSaysAndNeedTheirKeys) {
   EXPECT_NE(error.find("--start-at intro: the show does not get there: the show waits for a key"),
             std::string::npos)
       << error;
+  EXPECT_NE(error.find("(script them, e.g. --press y@0)"), std::string::npos) << error;
   host::SessionOptions quits = o;
   quits.keys.push_back({"esc", 40 * kS});
   EXPECT_FALSE(host::StageStartTime(quits, "scroller3", &intro, &error));

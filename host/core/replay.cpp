@@ -170,7 +170,7 @@ bool StageStartTime(const SessionOptions& options, const std::string& stage, pc:
     if (error) *error = why;
     return false;
   }
-  search.Run(&why);
+  const int status = search.Run(&why);
   if (search.found) {
     *at = search.at;
     return true;
@@ -178,6 +178,8 @@ bool StageStartTime(const SessionOptions& options, const std::string& stage, pc:
   if (error) {
     if (why.empty()) why = "the show ends at " + Seconds(search.endedAt);
     *error = "--start-at " + stage + ": the show does not get there: " + why;
+    // The keys a viewer would press on the way have to be scripted.
+    if (status == kStatusKeyStarved) *error += " (script them, e.g. --press y@0)";
   }
   return false;
 }
