@@ -24,7 +24,7 @@ enum class DisplayKind : std::uint8_t {
 struct SoundCardConfig {
   bool present = true;
   std::uint16_t port = 0x220;  // 210h .. 260h
-  std::uint8_t irq = 7;        // 2, 3, 5 or 7
+  std::uint8_t irq = 7;        // 2, 3, 5 or 7; 0: the card's interrupt line is not connected
 };
 
 struct MachineConfig {

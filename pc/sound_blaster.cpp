@@ -193,7 +193,7 @@ void SoundBlaster::Command(std::uint8_t cmd, const std::uint8_t* args) {
 void SoundBlaster::OnIrq(void* ctx) {
   auto* self = static_cast<SoundBlaster*>(ctx);
   self->irqPending_ = true;
-  self->m_.RaiseIrq(self->irq_);
+  if (self->irq_ != 0) self->m_.RaiseIrq(self->irq_);  // 0: no line connected
 }
 
 // --- DMA output ---------------------------------------------------------------------------------
@@ -229,7 +229,7 @@ void SoundBlaster::OnBlockEnd(void* ctx) {
   self->EmitUpTo(self->m_.Now());
   self->dmaActive_ = false;
   self->irqPending_ = true;
-  self->m_.RaiseIrq(self->irq_);
+  if (self->irq_ != 0) self->m_.RaiseIrq(self->irq_);  // 0: no line connected
 }
 
 void SoundBlaster::FlushOutput() {
