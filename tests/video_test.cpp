@@ -202,7 +202,11 @@ TEST_F(Video, LosslessFramesAreTheScaledScreenshotsOfTheirRetraces) {
   struct Case {
     int fps;
     const char* name;
-  } cases[] = {{0, "native.mkv"}, {30, "thirty.mkv"}};
+    pc::Ns from, to;  // the part of the run captured (to 0: the end)
+  } cases[] = {{0, "native.mkv", 0, 0},
+               {30, "thirty.mkv", 0, 0},
+               {0, "part.mkv", 500 * kMs, 1200 * kMs},
+               {50, "fifty-part.mkv", 500 * kMs, 1200 * kMs}};
   for (const auto& c : cases) {
     host::SessionOptions o;
     o.program = &StripesThenText;
@@ -210,12 +214,15 @@ TEST_F(Video, LosslessFramesAreTheScaledScreenshotsOfTheirRetraces) {
     o.video.path = Path(c.name);
     o.video.width = 320, o.video.height = 240;
     o.video.fps = c.fps;
+    o.videoFrom = c.from, o.videoTo = c.to;
     o.screenshotWidth = 320, o.screenshotHeight = 240;
-    const pc::Ns first = pc::FrameStart(1), end = 1500 * kMs;
+    const pc::Ns first = pc::FrameStart(std::max<std::int64_t>(1, pc::FramesAt(c.from - 1) + 1));
+    const pc::Ns end = c.to ? c.to : 1500 * kMs;
     // The show time of every output frame: each retrace, or every 1/30 s from the first.
     std::vector<pc::Ns> times;
     if (c.fps == 0)
-      for (std::int64_t n = 1; n <= RetracesUpTo(end); ++n) times.push_back(pc::FrameStart(n));
+      for (pc::Ns t = first; t < end || (!c.to && t == end); t = pc::FrameStart(pc::FramesAt(t) + 1))
+        times.push_back(t);
     else
       for (std::int64_t k = 0; first + k * kS / c.fps < end; ++k)
         times.push_back(first + k * kS / c.fps);

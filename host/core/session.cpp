@@ -87,7 +87,9 @@ bool ShowRun::Open(std::string* error) {
     audio_.sinks.push_back(&video_->Audio());
     // The whole show with its usual keys lasts about this long.
     constexpr pc::Ns kShowNs = 631 * pc::kNsPerSecond;
-    if (options_.headless) progress_ = std::make_unique<ProgressLine>(stderr, kShowNs);
+    if (options_.headless)
+      progress_ = std::make_unique<ProgressLine>(
+          stderr, options_.videoTo > 0 ? options_.videoTo : kShowNs);
   }
   return true;
 }
@@ -101,11 +103,19 @@ void ShowRun::OnFrame(pc::Machine& m) {
   keys_->QueueAhead();
   // The picture handed over at retrace n is on screen until retrace n + 1.
   TakeScreenshots(pc::FrameStart(m.Frame() + 1), m.vga().Frame());
-  if (video_) {
+  if (video_ && options_.videoTo > 0 && m.Now() >= options_.videoTo) {
+    // The video's part is over; the run goes on for the other outputs.
+    if (progress_) progress_->Done();
+    std::string why;
+    bool ok = video_->Finish(options_.videoTo, &why);
+    video_.reset();
+    if (!ok) throw Stop{kStatusUsage, why};
+  }
+  if (video_ && m.Now() >= options_.videoFrom) {
     // The card's levels up to the retrace, so that the sound keeps pace with the pictures.
     if (pc::SoundBlaster* card = m.soundBlaster()) card->FlushOutput();
     if (!video_->AddPicture(m.Now(), m.vga().Frame())) throw Stop{kStatusUsage, video_->Error()};
-    if (progress_) progress_->Update(m.Now(), m.Frame());
+    if (progress_) progress_->Update(m.Now(), video_->Stats().frames);
   }
   m.vga().ComposeFrames(WantsFrames(m.Frame()));
   OnRetrace(m);
