@@ -42,6 +42,8 @@ void CatchSignals() {
   for (int sig : kStopSignals) sigaddset(&sa.sa_mask, sig);
   sa.sa_flags = SA_RESTART;  // a file write under way finishes; the run looks at the flag
   for (int sig : kStopSignals) sigaction(sig, &sa, nullptr);
+  // Past a file size limit a write fails with EFBIG and is reported like a full disk.
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace

@@ -230,7 +230,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& 
   std::vector<std::string> presses, holds, shots;
   std::string cpu, display, soundCard;
   std::string volume, scale, soundFilter, startAt, configPath;
-  std::string videoFps, videoSize, videoSpeed, screenshotSize, videoFrom, videoTo;
+  std::string videoFps, videoSize, videoSpeed, screenshotSize;
   app.add_flag("--headless", options.headless, "Run without window, sound device or pacing");
   app.add_option("--press", presses, "Press KEY at show time SECONDS, release it 0.1 s later")
       ->type_name("KEY@SECONDS");
@@ -253,10 +253,6 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& 
   app.add_option("--video-speed", videoSpeed,
                  "H.264 encoding: fast, balanced (default) or small (slower, smaller file)")
       ->type_name("fast|balanced|small");
-  app.add_option("--video-from", videoFrom, "Start the video at show time SECONDS (default 0)")
-      ->type_name("SECONDS");
-  app.add_option("--video-to", videoTo, "End the video at show time SECONDS (default: the end)")
-      ->type_name("SECONDS");
   app.add_option("--screenshot-size", screenshotSize,
                  "Save screenshots scaled to 4:3 as shown, at WxH or the window's size (shown)")
       ->type_name("WxH|shown");
@@ -290,7 +286,6 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& 
     if (o->get_expected_max() > 1) {
       o->allow_extra_args(false);
     } else {
-      o->multi_option_policy(CLI::MultiOptionPolicy::Throw);
       once.push_back(o);
     }
   }
@@ -375,14 +370,6 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& 
                                              {{"fast", VideoSpeed::kFast},
                                               {"balanced", VideoSpeed::kBalanced},
                                               {"small", VideoSpeed::kSmall}});
-    if (app.count("--video-from") && !ParseSeconds(videoFrom, options.videoFrom))
-      Bad("--video-from", videoFrom, "bad time in seconds (0 to 86400)");
-    if (app.count("--video-to") &&
-        (!ParseSeconds(videoTo, options.videoTo) || options.videoTo <= options.videoFrom))
-      Bad("--video-to", videoTo, "bad time in seconds (after --video-from, up to 86400)");
-    if ((app.count("--video-from") || app.count("--video-to")) && !app.count("--video"))
-      Bad(app.count("--video-from") ? "--video-from" : "--video-to",
-          app.count("--video-from") ? videoFrom : videoTo, "needs --video");
     if (app.count("--screenshot-size")) {
       if (screenshotSize == "shown")
         options.screenshotShown = true;

@@ -1,0 +1,524 @@
+// The program's files, run by run: each case runs the real program in a fresh directory of its
+// own (a bad path, two outputs on one file, a FIFO, signals at any moment, a full disk) and checks
+// its status and every entry the directory holds afterwards. Each is absent, untouched, or
+// complete and valid (a WAV whose header counts its data, a PNG that decodes, a trace whose every
+// line parses); no temporary file is ever left behind.
+#ifdef VELMORA_EXE
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+void WriteText(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+// --- What a valid file is -------------------------------------------------------------------
+
+std::uint32_t Le32(const std::string& s, std::size_t at) {
+  return static_cast<std::uint32_t>(
+      static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8 |
+      static_cast<unsigned char>(s[at + 2]) << 16 | static_cast<unsigned char>(s[at + 3]) << 24);
+}
+
+std::string WavProblem(const fs::path& p) {
+  std::string s = ReadAll(p);
+  if (s.size() < 44) return "shorter than a header";
+  if (s.compare(0, 4, "RIFF") || s.compare(8, 8, "WAVEfmt ") || s.compare(36, 4, "data"))
+    return "not a WAV header";
+  if (Le32(s, 4) != s.size() - 8) return "RIFF size is not the file's";
+  if (Le32(s, 40) != s.size() - 44) return "data size is not the file's";
+  if (Le32(s, 24) != 44100) return "not 44100 Hz";
+  return "";
+}
+
+std::string PngProblem(const fs::path& p) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, p.c_str())) return image.message;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return image.message;
+  return image.width > 0 && image.height > 0 ? "" : "no pixels";
+}
+
+// A small JSON reader, enough to say whether a trace line is one well-formed object.
+class Json {
+ public:
+  static bool IsObject(const std::string& text) {
+    Json j{text};
+    j.Space();
+    if (j.Peek() != '{' || !j.Value()) return false;
+    j.Space();
+    return j.i_ == text.size();
+  }
+
+ private:
+  explicit Json(const std::string& t) : t_(t) {}
+  char Peek() const { return i_ < t_.size() ? t_[i_] : '\0'; }
+  void Space() {
+    while (Peek() == ' ' || Peek() == '\t') ++i_;
+  }
+  bool Eat(char c) {
+    Space();
+    if (Peek() != c) return false;
+    ++i_;
+    return true;
+  }
+  bool String() {
+    if (!Eat('"')) return false;
+    while (i_ < t_.size() && t_[i_] != '"') {
+      if (static_cast<unsigned char>(t_[i_]) < 0x20) return false;
+      if (t_[i_] == '\\') ++i_;
+      ++i_;
+    }
+    return Eat('"');
+  }
+  bool Number() {
+    std::size_t start = i_;
+    if (Peek() == '-') ++i_;
+    while (std::isdigit(static_cast<unsigned char>(Peek())) || Peek() == '.' || Peek() == 'e' ||
+           Peek() == 'E' || Peek() == '+' || Peek() == '-')
+      ++i_;
+    return i_ > start;
+  }
+  bool Word(const char* w) {
+    if (t_.compare(i_, std::strlen(w), w) != 0) return false;
+    i_ += std::strlen(w);
+    return true;
+  }
+  bool Value() {
+    Space();
+    switch (Peek()) {
+      case '{':
+        ++i_;
+        if (Eat('}')) return true;
+        do {
+          if (!String() || !Eat(':') || !Value()) return false;
+        } while (Eat(','));
+        return Eat('}');
+      case '[':
+        ++i_;
+        if (Eat(']')) return true;
+        do {
+          if (!Value()) return false;
+        } while (Eat(','));
+        return Eat(']');
+      case '"':
+        return String();
+      case 't':
+        return Word("true");
+      case 'f':
+        return Word("false");
+      case 'n':
+        return Word("null");
+      default:
+        return Number();
+    }
+  }
+  const std::string& t_;
+  std::size_t i_ = 0;
+};
+
+std::string TraceProblem(const fs::path& p) {
+  std::string s = ReadAll(p);
+  if (s.empty()) return "empty";
+  if (s.back() != '\n') return "last line has no line end";
+  std::size_t start = 0;
+  while (start < s.size()) {
+    std::size_t end = s.find('\n', start);
+    std::string line = s.substr(start, end - start);
+    if (!Json::IsObject(line)) return "line does not parse: " + line.substr(0, 80);
+    start = end + 1;
+  }
+  return "";
+}
+
+// --- The cases ------------------------------------------------------------------------------
+
+const std::string kOldText = "old\n";  // what a file there before the run holds
+
+enum class Left {
+  kWav,          // a complete, valid sound file
+  kPng,          // a picture that decodes
+  kTrace,        // every line a JSON object, the last ended
+  kOld,          // the file that was there, untouched
+  kFifo,         // the FIFO that was there
+  kLink,         // the symbolic link that was there
+  kDir,          // the directory that was there
+  kWavOrAbsent,  // stopped at once: complete, or not there
+  kTraceOrAbsent,
+};
+
+struct Case {
+  const char* name;
+  std::function<void(const fs::path&)> setup;  // makes what is there before the run
+  std::string args;                            // shell words, run in the case's directory
+  std::vector<int> signals;                    // sent one after another once outputs are open
+  int status;                                  // exit status; -N: ended by signal N
+  std::map<std::string, Left> left;            // every entry of the directory afterwards
+  std::string says = {};                       // a part of what standard error says
+  bool tempsMayStay = false;                   // SIGKILL: nothing can clean up
+};
+
+// The status of signals sent together: 128 + the one delivered first (pending signals arrive in
+// the order of their numbers, not of their sending).
+constexpr int kFirstSignal = 1000;
+
+void Nothing(const fs::path&) {}
+void OldTrace(const fs::path& d) {
+  WriteText(d / "t.jsonl", kOldText);
+}
+
+const std::string kRun = "--headless --press y@0";
+const std::string kAll = kRun + " --wav s.wav --trace t.jsonl";
+
+std::vector<Case> Cases() {
+  std::vector<Case> cases = {
+      {"every_output_complete",
+       Nothing,
+       kAll + " --screenshot 40=a.png --screenshot 700=end.png",
+       {},
+       0,
+       {{"s.wav", Left::kWav},
+        {"t.jsonl", Left::kTrace},
+        {"a.png", Left::kPng},
+        {"end.png", Left::kPng}}},
+      // The trace goes through a temporary too: killed, the old trace is still whole.
+      {"sigkill_leaves_the_old_trace",
+       OldTrace,
+       kRun + " --trace t.jsonl --wav s.wav",
+       {SIGKILL},
+       -SIGKILL,
+       {{"t.jsonl", Left::kOld}},
+       "",
+       true},
+      // Different signals, so that none merges into one already pending.
+      {"two_signals_complete_the_outputs",
+       Nothing,
+       kAll,
+       {SIGINT, SIGTERM},
+       kFirstSignal,
+       {{"s.wav", Left::kWav}, {"t.jsonl", Left::kTrace}}},
+      // A third signal ends at once; whatever was not complete is not left half-written.
+      {"three_signals_end_at_once",
+       Nothing,
+       kAll,
+       {SIGTERM, SIGINT, SIGHUP},
+       kFirstSignal,
+       {{"s.wav", Left::kWavOrAbsent}, {"t.jsonl", Left::kTraceOrAbsent}}},
+      // A full disk, as a file size limit: the sound file fails with the reason, the old one
+      // stays, the small trace is complete.
+      {"full_disk_says_why",
+       [](const fs::path& d) { WriteText(d / "s.wav", kOldText); },
+       "--headless --press y@0 --wav s.wav --trace t.jsonl",
+       {},
+       2,
+       {{"s.wav", Left::kOld}, {"t.jsonl", Left::kTrace}},
+       "cannot write s.wav: File too large"},
+      // A refused run changes nothing on disk.
+      {"refused_path_keeps_the_old_trace",
+       OldTrace,
+       kRun + " --trace t.jsonl --wav nodir/s.wav",
+       {},
+       2,
+       {{"t.jsonl", Left::kOld}},
+       "cannot write nodir/s.wav: No such file or directory"},
+      {"bad_argument_keeps_the_old_trace",
+       OldTrace,
+       kRun + " --trace t.jsonl --cpu 486",
+       {},
+       2,
+       {{"t.jsonl", Left::kOld}},
+       "--cpu"},
+      {"no_display_keeps_the_old_trace",
+       OldTrace,
+       "--press y@0 --trace t.jsonl",
+       {},
+       69,
+       {{"t.jsonl", Left::kOld}}},
+      {"directory_is_a_file",
+       OldTrace,
+       kRun + " --wav t.jsonl/s.wav",
+       {},
+       2,
+       {{"t.jsonl", Left::kOld}},
+       "Not a directory"},
+      {"target_is_a_directory",
+       [](const fs::path& d) { fs::create_directory(d / "s.wav"); },
+       kRun + " --wav s.wav",
+       {},
+       2,
+       {{"s.wav", Left::kDir}},
+       "Is a directory"},
+      // Two outputs naming one file, however written.
+      {"wav_and_trace_on_one_file",
+       Nothing,
+       kRun + " --wav out --trace out",
+       {},
+       2,
+       {},
+       "--trace and --wav name the same file: out"},
+      {"screenshot_and_wav_on_one_file",
+       Nothing,
+       kRun + " --screenshot 5=out --wav out",
+       {},
+       2,
+       {},
+       "name the same file"},
+      {"two_screenshots_on_one_file",
+       Nothing,
+       kRun + " --screenshot 5=a.png --screenshot 6=./a.png",
+       {},
+       2,
+       {},
+       "name the same file"},
+      {"one_file_through_dot_dot",
+       [](const fs::path& d) { fs::create_directory(d / "d"); },
+       kRun + " --wav x --trace d/../x",
+       {},
+       2,
+       {{"d", Left::kDir}},
+       "name the same file"},
+      {"one_file_through_a_linked_directory",
+       [](const fs::path& d) {
+         fs::create_directory(d / "d");
+         fs::create_directory_symlink("d", d / "e");
+       },
+       kRun + " --wav d/x --trace e/x",
+       {},
+       2,
+       {{"d", Left::kDir}, {"e", Left::kLink}},
+       "name the same file"},
+      // FIFOs are refused before anything opens them, and never block.
+      {"trace_to_a_fifo",
+       [](const fs::path& d) { ::mkfifo((d / "f").c_str(), 0644); },
+       kRun + " --trace f",
+       {},
+       2,
+       {{"f", Left::kFifo}},
+       "cannot write f: not a regular file"},
+      {"fifo_beside_a_screenshot",
+       [](const fs::path& d) { ::mkfifo((d / "a.png.tmp").c_str(), 0644); },
+       kRun + " --screenshot 5=a.png",
+       {},
+       0,
+       {{"a.png", Left::kPng}, {"a.png.tmp", Left::kFifo}}},
+      {"wav_to_a_device", Nothing, kRun + " --wav /dev/null", {}, 2, {}, "not a regular file"},
+      // An option's name is not a file name.
+      {"trace_option_as_file",
+       Nothing,
+       kRun + " --trace --headless",
+       {},
+       2,
+       {},
+       "--trace needs a file name"},
+      {"wav_option_as_file",
+       Nothing,
+       kRun + " --wav --headless",
+       {},
+       2,
+       {},
+       "--wav needs a file name"},
+      {"hold_beyond_a_day", Nothing, kRun + " --hold 1@31+999999999", {}, 2, {}, "--hold"},
+      {"flag_twice", Nothing, kRun + " --headless", {}, 2, {}, "--headless given more than once"},
+      // A user's own FILE.tmp is never touched; a symbolic link is replaced, not followed.
+      {"users_tmp_file_untouched",
+       [](const fs::path& d) { WriteText(d / "s.wav.tmp", kOldText); },
+       kRun + " --wav s.wav",
+       {},
+       0,
+       {{"s.wav", Left::kWav}, {"s.wav.tmp", Left::kOld}}},
+      {"symlinks_are_replaced",
+       [](const fs::path& d) {
+         WriteText(d / "real", kOldText);
+         fs::create_symlink("real", d / "s.wav");
+         fs::create_symlink("real", d / "t.jsonl");
+       },
+       kAll,
+       {},
+       0,
+       {{"real", Left::kOld}, {"s.wav", Left::kWav}, {"t.jsonl", Left::kTrace}}},
+      // The last screen could not be printed.
+      {"stdout_full",
+       Nothing,
+       kRun + " --trace t.jsonl >/dev/full",
+       {},
+       2,
+       {{"t.jsonl", Left::kTrace}},
+       "cannot print the last screen to standard output"},
+  };
+  // Every stopping signal ends the run cleanly with 128 + its number, the outputs complete.
+  const std::pair<const char*, int> signals[] = {
+      {"sigint", SIGINT},   {"sigterm", SIGTERM}, {"sighup", SIGHUP},   {"sigquit", SIGQUIT},
+      {"sigpipe", SIGPIPE}, {"sigusr1", SIGUSR1}, {"sigusr2", SIGUSR2}, {"sigalrm", SIGALRM}};
+  for (auto [name, sig] : signals)
+    cases.push_back({name,
+                     Nothing,
+                     kAll,
+                     {sig},
+                     128 + sig,
+                     {{"s.wav", Left::kWav}, {"t.jsonl", Left::kTrace}}});
+  return cases;
+}
+
+// A temporary of the program's: hidden, beside its target.
+bool IsTemporary(const std::string& name) {
+  return name.size() > 5 && name[0] == '.' && name.compare(name.size() - 4, 4, ".tmp") == 0;
+}
+
+bool HasTemporary(const fs::path& dir) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (IsTemporary(e.path().filename().string())) return true;
+  return false;
+}
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Outputs : public testing::TestWithParam<Case> {};
+
+TEST_P(Outputs, StatusAndFilesLeft) {
+  const Case& c = GetParam();
+  std::string base = (fs::temp_directory_path() / "velmora_outputs_XXXXXX").string();
+  ASSERT_NE(::mkdtemp(base.data()), nullptr);
+  const fs::path root = base, dir = root / "run";
+  fs::create_directory(dir);
+  c.setup(dir);
+
+  // The full-disk case runs under a file size limit; everything else as it is.
+  std::string limit = std::string(c.name) == "full_disk_says_why" ? "ulimit -f 2000; " : "";
+  // No display (the window cannot open), and a settings directory of the case's own.
+  std::string cmd = limit + "cd '" + dir.string() +
+                    "' && exec env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" +
+                    (root / "config").string() + "' " + VELMORA_EXE + " " + c.args + " 2>'" +
+                    (root / "err").string() + "'";
+  if (c.args.find(">/dev/full") == std::string::npos) cmd += " >'" + (root / "out").string() + "'";
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // A signal the test sends must not find it ignored, whatever the test runner did.
+    for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  bool reaped = false;
+  int early = 0;
+  if (!c.signals.empty()) {
+    // Once a temporary exists the outputs are open and the signals are caught.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!HasTemporary(dir) && std::chrono::steady_clock::now() < until)
+      if (::waitpid(pid, &early, WNOHANG) == pid) {
+        reaped = true;
+        break;
+      } else {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    EXPECT_FALSE(reaped) << "ended before its outputs were open";
+    for (int sig : c.signals)
+      if (!reaped) ::kill(pid, sig);
+  }
+  int st = 0;
+  if (!reaped)
+    ASSERT_EQ(::waitpid(pid, &st, 0), pid);
+  else
+    st = early;
+  std::string err = ReadAll(root / "err");
+  int status = WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? -WTERMSIG(st) : 999;
+  if (c.status == kFirstSignal) {
+    bool one = false;
+    for (int sig : c.signals) one = one || status == 128 + sig;
+    EXPECT_TRUE(one) << status << " " << err;
+  } else {
+    EXPECT_EQ(status, c.status) << err;
+  }
+  if (!c.says.empty()) {
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+  }
+
+  std::map<std::string, Left> expected = c.left;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::string name = e.path().filename().string();
+    if (c.tempsMayStay && IsTemporary(name)) continue;
+    auto it = expected.find(name);
+    if (it == expected.end()) {
+      ADD_FAILURE() << "left behind: " << name;
+      continue;
+    }
+    std::string problem;
+    const fs::path p = e.path();
+    switch (it->second) {
+      case Left::kWav:
+      case Left::kWavOrAbsent:
+        problem = WavProblem(p);
+        break;
+      case Left::kPng:
+        problem = PngProblem(p);
+        break;
+      case Left::kTrace:
+      case Left::kTraceOrAbsent:
+        problem = TraceProblem(p);
+        break;
+      case Left::kOld:
+        problem = !fs::is_symlink(p) && ReadAll(p) == kOldText ? "" : "changed";
+        break;
+      case Left::kFifo:
+        problem = fs::is_fifo(fs::symlink_status(p)) ? "" : "no longer a FIFO";
+        break;
+      case Left::kLink:
+        problem = fs::is_symlink(p) ? "" : "no longer a link";
+        break;
+      case Left::kDir:
+        problem = fs::is_directory(fs::symlink_status(p)) ? "" : "no longer a directory";
+        break;
+    }
+    if (it->second != Left::kOld && it->second != Left::kLink && fs::is_symlink(p))
+      problem = "still a symbolic link";
+    EXPECT_EQ(problem, "") << name;
+    expected.erase(it);
+  }
+  for (const auto& [name, what] : expected)
+    if (what != Left::kWavOrAbsent && what != Left::kTraceOrAbsent)
+      ADD_FAILURE() << "missing: " << name;
+  fs::remove_all(root);
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, Outputs, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<Case>& param) {
+                           std::string name;
+                           for (char ch : std::string(param.param.name))
+                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           return name;
+                         });
+
+}  // namespace
+#endif
