@@ -9,6 +9,7 @@
 #include <set>
 
 #include "host/core/replay.h"
+#include "host/core/settings.h"
 #include "host/sdl/host_keys.h"
 #include "host/sdl/sdl_keys.h"
 #include "host/sdl/show_player.h"
@@ -57,6 +58,7 @@ class LiveWindow {
     int status = player_->Join(error);
     if (quitStatus_) status = quitStatus_;
     gLive = nullptr;
+    SavePlace();
     if (std::getenv("VELMORA_SOUND_STATS"))
       std::fprintf(stderr,
                    "velmora: sound: %d underruns, target grew %d times, largest %zu frames\n",
@@ -241,9 +243,20 @@ class LiveWindow {
     if (LiveWindow* live = gLive) {
       live->player_->Quit(kStatusInterrupted);
       live->player_->Join(nullptr);
+      live->SavePlace();
     }
     std::fflush(stdout);
     std::_Exit(kStatusInterrupted);
+  }
+
+  // The window's last size and place out of full screen, for the next start.
+  void SavePlace() {
+    const std::string& path = options_.window.configPath;
+    if (path.empty()) return;
+    WindowPlacement p = window_.Placement();
+    std::string why;
+    if (p.width > 0 && !SaveWindowPlace(path, {p.x, p.y, p.width, p.height}, &why))
+      std::fprintf(stderr, "velmora: the window's place is not kept: %s\n", why.c_str());
   }
 
   static inline LiveWindow* gLive = nullptr;

@@ -28,6 +28,7 @@ constexpr pc::Ns kMaxLagNs = 100 * pc::kNsPerMs;
 constexpr pc::Ns kDriveLampAfterglowNs = 60 * pc::kNsPerMs;
 // A device that takes nothing for this long has stopped: the wall clock paces until it goes on.
 constexpr auto kDeviceStalled = std::chrono::milliseconds(250);
+constexpr int kTicksBeforeLive = 50;
 
 // The stage a trace line begins, if it is one: {"ev":"stage","name":"intro","phase":"begin"}.
 std::string_view StageBegun(std::string_view line) {
@@ -159,10 +160,14 @@ class ShowPlayer::OneRun : public ShowRun {
     SoundSink* sink = p_.links_.sound;
     if (sink && !deviceStalled_) {
       if (sink->WaitForRoom(kDeviceStalled)) {
-        sink->SetLive(true);
+        // Running dry counts once the device has been paced a while (not in the hand-over from
+        // the wall clock).
+        if (++pacedTicks_ == kTicksBeforeLive) sink->SetLive(true);
         return;
       }
       deviceStalled_ = true;
+      pacedTicks_ = 0;
+      sink->SetLive(false);
       ResetWallClock(m);
     }
     auto due = start_ + std::chrono::nanoseconds(m.Now());
@@ -172,7 +177,9 @@ class ShowPlayer::OneRun : public ShowRun {
       return;
     }
     if (due > now) std::this_thread::sleep_until(due);
-    if (deviceStalled_ && sink && sink->Queued() < sink->Target()) deviceStalled_ = false;
+    // The device takes the sound steadily (again): it paces from now on, having dropped what
+    // piled up meanwhile.
+    if (deviceStalled_ && sink && sink->Flowing()) deviceStalled_ = false;
   }
 
   void ResetWallClock(const pc::Machine& m) {
@@ -200,6 +207,7 @@ class ShowPlayer::OneRun : public ShowRun {
 
   void WaitWhilePaused(pc::Machine& m) {
     if (p_.links_.sound) p_.links_.sound->SetLive(false);
+    pacedTicks_ = 0;
     std::unique_lock lock(p_.mutex_);
     while (p_.paused_.load() && !p_.quitStatus_.load() && !p_.seekPending_.load() &&
            !StopRequested())
@@ -236,7 +244,9 @@ class ShowPlayer::OneRun : public ShowRun {
   pc::Machine* m_ = nullptr;
   pc::Ns liveFrom_;
   FastForward replay_;
-  bool deviceStalled_ = false;
+  // The device has not started yet, or stopped: the wall clock paces meanwhile.
+  bool deviceStalled_ = true;
+  int pacedTicks_ = 0;
   SoundFilterStage filter_;
   std::unique_ptr<LevelSampler> sampler_;
   std::vector<std::int16_t> block_;

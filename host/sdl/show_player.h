@@ -36,6 +36,8 @@ class SoundSink {
   // Waits until no more than Target() is queued; false when the device took nothing for that
   // long (it has stopped).
   virtual bool WaitForRoom(std::chrono::milliseconds timeout) = 0;
+  // Whether the device takes samples steadily, a buffer at a time (it may start late).
+  virtual bool Flowing() const = 0;
   // Whether running dry counts as a fault: not while paused, replaying or before the start.
   virtual void SetLive(bool live) = 0;
 };

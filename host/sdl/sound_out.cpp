@@ -1,6 +1,7 @@
 #include "host/sdl/sound_out.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "host/sdl/quiet_stderr.h"
@@ -45,6 +46,7 @@ bool SoundOut::Open(std::string* why) {
   stepTarget_ = 2 * ms;
   target_ = minTarget_;
   largestTarget_ = minTarget_;
+  bufferNs_ = static_cast<std::int64_t>(have_.samples) * 1000000000 / have_.freq;
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }
@@ -77,17 +79,38 @@ void SoundOut::UpdateGain() {
   gainQ15_ = v * v * 32768 / 10000;
 }
 
+namespace {
+std::int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+bool SoundOut::Flowing() const {
+  return steadyCalls_.load() >= 4 && SteadyNs() - lastCall_.load() < 3 * bufferNs_;
+}
+
 void SDLCALL SoundOut::Callback(void* self, Uint8* out, int len) {
   static_cast<SoundOut*>(self)->Fill(out, len);
 }
 
 void SoundOut::Fill(Uint8* out, int len) {
+  const std::int64_t now = SteadyNs();
+  if (now - lastCall_.load() > 3 * bufferNs_) steadyCalls_ = 0;
+  steadyCalls_.fetch_add(1);
+  lastCall_ = now;
   const int channels = have_.channels;
   auto frames = static_cast<std::size_t>(len) / (sizeof(std::int16_t) * channels);
   auto* dst = reinterpret_cast<std::int16_t*>(out);
   const int gain = gainQ15_.load();
   const bool live = live_.load();
   bool ranDry = false;
+  // Far more queued than the target: the device started late or stopped for a while, and the
+  // show went on by the wall clock. What is heard starts again from the target's distance, so the
+  // sound stays as close to the keys and the picture as ever.
+  std::size_t queued = ring_.Fill(), limit = target_.load() + 2u * have_.samples;
+  if (queued > limit) ring_.Skip(queued - target_.load());
   while (frames > 0) {
     std::size_t n = std::min(frames, mono_.size());
     std::size_t got = ring_.Read(mono_.data(), n);

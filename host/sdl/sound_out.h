@@ -40,6 +40,7 @@ class SoundOut : public SoundSink {
   std::size_t Target() const override { return target_.load(); }
   bool WaitForRoom(std::chrono::milliseconds timeout) override;
   void SetLive(bool live) override { live_ = live; }
+  bool Flowing() const override;
 
   // Volume 0-100 (perceived loudness: the gain is its square), and mute.
   void SetVolume(int volume);
@@ -69,6 +70,10 @@ class SoundOut : public SoundSink {
   std::atomic<int> volume_{100}, gainQ15_{32768};
   std::atomic<int> underruns_{0}, growths_{0};
   std::uint64_t played_ = 0, calmSince_ = 0;  // device frames
+  // The callback's last call (steady clock, ns) and its calls since a pause of three buffers.
+  std::atomic<std::int64_t> lastCall_{0};
+  std::atomic<int> steadyCalls_{0};
+  std::int64_t bufferNs_ = 0;
   std::mutex mutex_;
   std::condition_variable taken_;
   std::uint64_t takes_ = 0;  // callbacks so far, guarded by mutex_

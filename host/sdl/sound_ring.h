@@ -35,6 +35,13 @@ class SoundRing {
     return n;
   }
 
+  // Drops the n oldest samples (the reader's side).
+  void Skip(std::size_t n) {
+    std::uint64_t r = read_.load(std::memory_order_relaxed);
+    std::uint64_t w = written_.load(std::memory_order_acquire);
+    read_.store(r + std::min<std::uint64_t>(n, w - r), std::memory_order_release);
+  }
+
   // Samples written and not yet read.
   std::size_t Fill() const {
     return static_cast<std::size_t>(written_.load(std::memory_order_acquire) -
