@@ -208,6 +208,7 @@ const VelmoraPage = (() => {
       return;
     }
     state.state = 'starting';
+    state.clickMs = performance.now();
     startButton.hidden = true;
     status.textContent = '';
     await audioReady;
@@ -225,8 +226,8 @@ const VelmoraPage = (() => {
     state.audio = audio ? {rate: audio.sampleRate, state: audio.state} : null;
     Rebase(0);
     state.state = 'running';
-    state.startMs = performance.now();
     canvas.focus();
+    state.startMs = performance.now();
     Module.callMain(args);
   }
   startButton.addEventListener('click', Start);
@@ -245,6 +246,7 @@ const VelmoraPage = (() => {
     noInitialRun: true,
     onRuntimeInitialized() {
       state.state = 'ready';
+      state.readyMs = performance.now();
       startButton.disabled = false;
       startButton.textContent = 'Start the show';
       if (state.startWanted) Start();

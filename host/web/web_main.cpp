@@ -205,7 +205,9 @@ class WebRun : public pc::HostLink, public pc::TraceSink {
           static_cast<double>(now) + static_cast<double>(kMaxLagNs) < clockNs) {
         PageRebase(static_cast<double>(now) / static_cast<double>(pc::kNsPerMs));
       }
-      if (!ahead && PageWallMs() - lastYieldMs_ < kMaxRunMs) return;
+      // The first picture goes to the screen at once.
+      bool first = presentedSerial_ == 0 && pictureSerial_ > 0;
+      if (!ahead && !first && PageWallMs() - lastYieldMs_ < kMaxRunMs) return;
       PostSound();
       Present();
       PageYield();

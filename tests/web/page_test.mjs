@@ -75,12 +75,21 @@ async function Canvas(page) {
   return {width, height, rgb: new Uint8Array(Buffer.from(b64, 'base64'))};
 }
 
-function AssertSamePicture(canvas, png, what) {
+// Byte for byte; with blinkingCursor, the text cursor's scan lines (13 and 14 of its 9x16 cell)
+// may differ, as the two runs end at different frames of the cursor's blink.
+function AssertSamePicture(canvas, png, what, {blinkingCursor = false} = {}) {
   assert.equal(`${canvas.width}x${canvas.height}`, `${png.width}x${png.height}`, what);
   const n = canvas.rgb.length;
   let differ = 0;
-  for (let i = 0; i < n; ++i) differ += canvas.rgb[i] !== png.rgb[i];
+  const cells = new Set();
+  for (let i = 0; i < n; ++i) {
+    if (canvas.rgb[i] === png.rgb[i]) continue;
+    const x = Math.floor(i / 3) % canvas.width, y = Math.floor(i / 3 / canvas.width);
+    if (blinkingCursor && (y % 16 === 13 || y % 16 === 14)) cells.add(`${Math.floor(x / 9)},${Math.floor(y / 16)}`);
+    else ++differ;
+  }
   assert.equal(differ, 0, `${what}: ${differ} of ${n} bytes differ from the native screenshot`);
+  assert.ok(cells.size <= 1, `${what}: differs in the cursor lines of ${cells.size} cells`);
 }
 
 const Trace = (page) => page.evaluate(() => window.velmora.trace);
@@ -167,7 +176,8 @@ describe('real key events reach the show', () => {
 
     // The farewell stays on the canvas: the native program's last picture after an Esc.
     Native([['press', 'y@0'], ['press', 'esc@35']], ['--screenshot', '10000=farewell.png']);
-    AssertSamePicture(await Canvas(page), ReadPng(join(work, 'farewell.png')), 'farewell');
+    AssertSamePicture(await Canvas(page), ReadPng(join(work, 'farewell.png')), 'farewell',
+                      {blinkingCursor: true});
     assert.deepEqual(page.errors, []);
     await page.close();
   });

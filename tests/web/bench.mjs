@@ -1,0 +1,92 @@
+// Benchmarks of the web page in headless Chromium, run by hand (not part of the tests):
+//
+//   node bench.mjs --page <the page's folder> [--runs 7] [--seconds 10]
+//
+// start: from the start of the page's load (navigation) to the first frame of the boot log on
+//        the canvas, the start button clicked as soon as the page is ready; with the browser's
+//        cache off, so every run loads the script and the module anew.
+// warp:  the share of one core that the page's main thread uses while the warp part plays in
+//        real time with sound (Chromium's TaskDuration over the wall time).
+import {mkdtempSync, rmSync, statSync, readdirSync, readFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+import {parseArgs} from 'node:util';
+import {gzipSync} from 'node:zlib';
+
+import {LaunchChromium} from './browser.mjs';
+import {Serve} from './serve.mjs';
+
+const {values: opts} = parseArgs({options: {
+  page: {type: 'string'}, runs: {type: 'string', default: '7'},
+  seconds: {type: 'string', default: '10'},
+}});
+if (!opts.page) throw new Error('usage: bench.mjs --page DIR [--runs N] [--seconds S]');
+
+const Summary = (xs, unit) => {
+  const s = [...xs].sort((a, b) => a - b);
+  const f = (x) => x.toFixed(1) + unit;
+  return `min ${f(s[0])}  median ${f(s[s.length >> 1])}  max ${f(s.at(-1))}  (${s.length} runs)`;
+};
+
+// The download: every file of the page's folder, as served and gzipped.
+let total = 0, totalGz = 0;
+for (const name of readdirSync(opts.page).sort()) {
+  const bytes = readFileSync(join(opts.page, name));
+  const gz = gzipSync(bytes, {level: 9}).length;
+  total += statSync(join(opts.page, name)).size, totalGz += gz;
+  console.log(`${name.padEnd(18)} ${String(bytes.length).padStart(9)} bytes, gzip ${gz}`);
+}
+console.log(`${'all'.padEnd(18)} ${String(total).padStart(9)} bytes, gzip ${totalGz}`);
+
+const work = mkdtempSync(join(tmpdir(), 'velmora-web-bench-'));
+const server = await Serve(opts.page);
+const browser = await LaunchChromium(join(work, 'profile'));
+try {
+  const toReady = [], toFrame = [], clickToFrame = [];
+  for (let i = 0; i < Number(opts.runs); ++i) {
+    const page = await browser.newPage();
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Network.setCacheDisabled', {cacheDisabled: true});
+    await page.goto(server.url + '?press=y@0', {waitUntil: 'commit'});
+    await page.waitForFunction(() => window.velmora?.state === 'ready', null, {polling: 1});
+    await page.click('#start');
+    await page.waitForFunction(() => window.velmora.framesDrawn > 0, null, {polling: 1});
+    const t = await page.evaluate(() => ({
+      ready: window.velmora.readyMs, click: window.velmora.clickMs,
+      frame: window.velmora.firstFrameMs,
+    }));
+    toReady.push(t.ready), toFrame.push(t.frame), clickToFrame.push(t.frame - t.click);
+    await page.close();
+  }
+  console.log('load to the module ready    ', Summary(toReady, ' ms'));
+  console.log('load to the first frame   ', Summary(toFrame, ' ms'));
+  console.log('click to the first frame  ', Summary(clickToFrame, ' ms'));
+
+  const shares = [];
+  for (let i = 0; i < Math.min(3, Number(opts.runs)); ++i) {
+    const page = await browser.newPage();
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Performance.enable');
+    await page.goto(server.url + '?press=y@0&start-at=45');
+    await page.waitForFunction(() => window.velmora?.state === 'ready');
+    await page.click('#start');
+    // Past the run to 45 s, and a second into real time.
+    await page.waitForFunction(() => window.velmora.frame > 46 * 70.086, null, {timeout: 60000});
+    const Metric = async () => {
+      const {metrics} = await cdp.send('Performance.getMetrics');
+      return Object.fromEntries(metrics.map((m) => [m.name, m.value]));
+    };
+    const a = await Metric(), frameA = await page.evaluate(() => window.velmora.frame);
+    await page.waitForTimeout(Number(opts.seconds) * 1000);
+    const b = await Metric(), frameB = await page.evaluate(() => window.velmora.frame);
+    const wall = b.Timestamp - a.Timestamp;
+    shares.push((100 * (b.TaskDuration - a.TaskDuration)) / wall);
+    console.log(`warp run ${i + 1}: ${(frameB - frameA) / wall} VGA frames a second`);
+    await page.close();
+  }
+  console.log('warp part, main thread     ', Summary(shares, ' % of a core'));
+} finally {
+  await browser.close();
+  await server.close();
+  rmSync(work, {recursive: true, force: true});
+}
