@@ -122,11 +122,20 @@ TEST(Cli, DefaultsAndEveryChoice) {
   host::SessionOptions none;
   ASSERT_TRUE(Parse({"--sound-card", "none"}, none).run);
   EXPECT_FALSE(none.machine.sound.present);
+  // A card whose interrupt line is not connected.
+  host::SessionOptions noLine;
+  ASSERT_TRUE(Parse({"--sound-card", "240:none"}, noLine).run);
+  EXPECT_TRUE(noLine.machine.sound.present);
+  EXPECT_EQ(noLine.machine.sound.port, 0x240);
+  EXPECT_EQ(noLine.machine.sound.irq, 0);
   // Every key a script may name.
   std::vector<std::string> keys = {"esc", "space", "enter"};
   for (int f = 1; f <= 12; ++f) keys.push_back("f" + std::to_string(f));
   for (char c = '0'; c <= '9'; ++c) keys.push_back(std::string(1, c));
   for (char c = 'a'; c <= 'z'; ++c) keys.push_back(std::string(1, c));
+  for (const char* k : {"break", "pause", "ctrl", "shift", "alt", "ctrl+break", "shift+f6", "alt+x",
+                        "ctrl+shift+a"})
+    keys.push_back(k);
   for (const auto& k : keys) {
     host::SessionOptions p;
     EXPECT_TRUE(Parse({"--press", k + "@1"}, p).run) << k;
@@ -153,6 +162,11 @@ TEST(Cli, BadArgumentsNameThemselvesAndExitTwo) {
       {"--hold", "y@1+0"},
       {"--hold", "y@1+"},
       {"--hold", "q@1+x"},
+      {"--hold", "shift+f6@1"},
+      {"--press", "ctrl+@1"},
+      {"--press", "x+ctrl@1"},
+      {"--press", "ctrl+ctrl+x@1"},
+      {"--sound-card", "220:nine"},
       {"--screenshot", "1"},
       {"--screenshot", "x=a.png"},
       {"--screenshot", "1="},
@@ -316,6 +330,46 @@ TEST(Cli, HeadlessKeyWaitEndsWithOneLine) {
   std::string all((std::istreambuf_iterator<char>(err)), {});
   EXPECT_EQ(all.rfind("velmora: the show waits for a key", 0), 0u) << all;
   EXPECT_EQ(all.find('\n'), all.size() - 1) << all;
+  std::filesystem::remove_all(dir);
+}
+#endif
+
+#ifdef VELMORA_EXE
+// Key paths of the boot screen scripted from the command line: a card that never interrupts
+// reaches the interrupt error line (and, accepted, a driver that does not start), and Ctrl-Break
+// after the answer ends with 255, the driver terminated before its vector comes back.
+TEST(Cli, BootScreenPathsFromTheCommandLine) {
+  struct Case {
+    const char* args;
+    int status;
+    std::vector<std::string> inOrder;  // trace lines that must appear, in this order
+  };
+  const Case cases[] = {
+      {"--sound-card 220:none --press y@0 --press esc@5",
+       0,
+       {"\"Error on detecting interrupt number\"", "\"fn\":2,\"arg\":0", "\"fn\":3}"}},
+      {"--press y@0 --press ctrl+break@1.5",
+       255,
+       {"\"fn\":5}", "\"ev\":\"halt\",\"code\":255", "\"fn\":9}", "\"vector\",\"n\":15"}},
+  };
+  auto dir = std::filesystem::temp_directory_path() / "velmora_cli_boot_paths";
+  std::filesystem::create_directories(dir);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const auto trace = dir / "run.jsonl";
+    std::string cmd = std::string(VELMORA_EXE) + " --headless " + c.args + " --trace " +
+                      trace.string() + " >/dev/null 2>&1";
+    int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), c.status);
+    std::ifstream in(trace);
+    std::string all((std::istreambuf_iterator<char>(in)), {});
+    std::size_t at = 0;
+    for (const auto& want : c.inOrder) {
+      at = all.find(want, at);
+      ASSERT_NE(at, std::string::npos) << want;
+    }
+  }
   std::filesystem::remove_all(dir);
 }
 #endif

@@ -58,17 +58,20 @@ KeyScript ParsePress(const std::string& option, const std::string& value,
   if (at == std::string::npos) Bad(option, shown, "expected KEY@SECONDS");
   KeyScript k;
   k.key = value.substr(0, at);
-  if (!NamedKey(k.key))
-    Bad(option, shown, "unknown key \"" + k.key + "\" (esc, space, enter, f1-f12, 0-9, a-z)");
+  if (!NamedChord(k.key))
+    Bad(option, shown,
+        "unknown key \"" + k.key +
+            "\" (esc, space, enter, f1-f12, 0-9, a-z, break, pause, ctrl, shift, alt; " +
+            "combined with +, as in ctrl+break)");
   if (!ParseSeconds(value.substr(at + 1), k.at))
     Bad(option, shown, "bad time in seconds (0 to 86400)");
   return k;
 }
 
-// KEY@SECONDS+DURATION
+// KEY@SECONDS+DURATION (KEY may hold + of its own: shift+f6@2+1)
 KeyScript ParseHold(const std::string& option, const std::string& value) {
-  auto plus = value.rfind('+');
-  if (plus == std::string::npos || value.find('@') == std::string::npos)
+  auto plus = value.rfind('+'), at = value.find('@');
+  if (plus == std::string::npos || at == std::string::npos || plus < at)
     Bad(option, value, "expected KEY@SECONDS+DURATION");
   KeyScript k = ParsePress(option, value.substr(0, plus), value);
   if (!ParseSeconds(value.substr(plus + 1), k.holdNs) || k.holdNs <= 0)
@@ -138,10 +141,11 @@ pc::SoundCardConfig ParseSoundCard(const std::string& option, const std::string&
   }
   if (!hex || p < 0x210 || p > 0x260 || p % 0x10 != 0)
     Bad(option, value, "port must be 210, 220, 230, 240, 250 or 260 (hex)");
-  if (irq != "2" && irq != "3" && irq != "5" && irq != "7")
-    Bad(option, value, "IRQ must be 2, 3, 5 or 7");
+  if (irq != "2" && irq != "3" && irq != "5" && irq != "7" && irq != "none")
+    Bad(option, value, "IRQ must be 2, 3, 5, 7 or none");
   card.port = static_cast<std::uint16_t>(p);
-  card.irq = static_cast<std::uint8_t>(irq[0] - '0');
+  // none: a card whose interrupt line is not connected, so it never interrupts.
+  card.irq = irq == "none" ? 0 : static_cast<std::uint8_t>(irq[0] - '0');
   return card;
 }
 
@@ -230,8 +234,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& 
   std::vector<std::string> presses, holds, shots;
   std::string cpu, display, soundCard;
   std::string volume, scale, soundFilter, startAt, configPath;
-  std::string videoFps, videoSize, videoSpeed, screenshotSize;
+  std::string videoFps, videoSize, videoSpeed, screenshotSize, videoFrom, videoTo;
   app.add_flag("--headless", options.headless, "Run without window, sound device or pacing");
+  app.footer(
+      "KEY: esc, space, enter, f1-f12, 0-9, a-z, break (Ctrl+Break), pause, ctrl, shift, alt;\n"
+      "     modifiers combine with +: ctrl+break, shift+f6, alt+x");
   app.add_option("--press", presses, "Press KEY at show time SECONDS, release it 0.1 s later")
       ->type_name("KEY@SECONDS");
   app.add_option("--hold", holds, "Hold KEY down from SECONDS for DURATION, with key repeat")
@@ -253,6 +260,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& 
   app.add_option("--video-speed", videoSpeed,
                  "H.264 encoding: fast, balanced (default) or small (slower, smaller file)")
       ->type_name("fast|balanced|small");
+  app.add_option("--video-from", videoFrom, "Start the video at show time SECONDS (default 0)")
+      ->type_name("SECONDS");
+  app.add_option("--video-to", videoTo, "End the video at show time SECONDS (default: the end)")
+      ->type_name("SECONDS");
   app.add_option("--screenshot-size", screenshotSize,
                  "Save screenshots scaled to 4:3 as shown, at WxH or the window's size (shown)")
       ->type_name("WxH|shown");
@@ -260,7 +271,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& 
       ->type_name("CLASS");
   app.add_option("--display", display, "Display adapter: vga, vga-mono, mcga, ega, cga, mda")
       ->type_name("KIND");
-  app.add_option("--sound-card", soundCard, "Sound card: none, or PORT:IRQ (default 220:7)")
+  app.add_option("--sound-card", soundCard,
+                 "Sound card: none, or PORT:IRQ (default 220:7; IRQ none: no interrupt line)")
       ->type_name("none|PORT:IRQ");
   app.add_flag("--fullscreen", options.window.fullscreen, "Start the window in full screen");
   app.add_option("--volume", volume, "Sound volume in percent (default 100)")->type_name("0-100");
@@ -355,6 +367,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& 
     }
     if (app.count("--video")) {
       std::string why;
+      if (options.video.path.empty()) Bad("--video", "\"\"", "no file name");
       if (!VideoContainerOk(options.video.path, &why)) Bad("--video", options.video.path, why);
     }
     if (app.count("--video-fps"))
@@ -370,6 +383,14 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& 
                                              {{"fast", VideoSpeed::kFast},
                                               {"balanced", VideoSpeed::kBalanced},
                                               {"small", VideoSpeed::kSmall}});
+    if (app.count("--video-from") && !ParseSeconds(videoFrom, options.videoFrom))
+      Bad("--video-from", videoFrom, "bad time in seconds (0 to 86400)");
+    if (app.count("--video-to") &&
+        (!ParseSeconds(videoTo, options.videoTo) || options.videoTo <= options.videoFrom))
+      Bad("--video-to", videoTo, "bad time in seconds (after --video-from, up to 86400)");
+    if ((app.count("--video-from") || app.count("--video-to")) && !app.count("--video"))
+      Bad(app.count("--video-from") ? "--video-from" : "--video-to",
+          app.count("--video-from") ? videoFrom : videoTo, "needs --video");
     if (app.count("--screenshot-size")) {
       if (screenshotSize == "shown")
         options.screenshotShown = true;
