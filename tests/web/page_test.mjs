@@ -47,15 +47,17 @@ function Native(options, extra) {
 const Query = (options) =>
   '?' + options.map(([k, v]) => k + (v === undefined ? '' : '=' + encodeURIComponent(v))).join('&');
 
-// Opens the page with these options and starts the show as a user would, with a click.
-async function Open(options) {
+// Opens the page with these options and starts the show as a user would, with a click (or with
+// startKey, a key).
+async function Open(options, {startKey} = {}) {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   page.errors = errors;
   await page.goto(server.url + Query(options));
   await page.waitForFunction(() => window.velmora?.state === 'ready');
-  await page.click('#start');
+  if (startKey) await page.keyboard.press(startKey);
+  else await page.click('#start');
   await page.waitForFunction(() => window.velmora.state !== 'starting');
   return page;
 }
@@ -85,7 +87,8 @@ function AssertSamePicture(canvas, png, what, {blinkingCursor = false} = {}) {
   for (let i = 0; i < n; ++i) {
     if (canvas.rgb[i] === png.rgb[i]) continue;
     const x = Math.floor(i / 3) % canvas.width, y = Math.floor(i / 3 / canvas.width);
-    if (blinkingCursor && (y % 16 === 13 || y % 16 === 14)) cells.add(`${Math.floor(x / 9)},${Math.floor(y / 16)}`);
+    if (blinkingCursor && (y % 16 === 13 || y % 16 === 14))
+      cells.add(`${Math.floor(x / 9)},${Math.floor(y / 16)}`);
     else ++differ;
   }
   assert.equal(differ, 0, `${what}: ${differ} of ${n} bytes differ from the native screenshot`);
@@ -145,8 +148,9 @@ describe('the page shows what the native program shows', () => {
 
 describe('real key events reach the show', () => {
   test('y at the question, a digit, an F-key, then Esc ends with the farewell', async () => {
-    // As fast as the show can run, so that the test does not wait for the intro.
-    const page = await Open([['pace', 'off'], ['mute']]);
+    // As fast as the show can run, so that the test does not wait for the intro. The key that
+    // starts the show (Space) does not reach it.
+    const page = await Open([['pace', 'off'], ['mute']], {startKey: 'Space'});
     const TraceHas = (re) => page.waitForFunction(
         (src) => window.velmora.trace.some((l) => new RegExp(src).test(l)), re.source,
         {timeout: 30000});
@@ -157,6 +161,7 @@ describe('real key events reach the show', () => {
     await TraceHas(/"ev":"key","scancode":149/);  // the break of Y: its make came first
     await TraceHas(/"name":"scroller1","phase":"begin"/);
     await page.keyboard.press('1');
+    await page.keyboard.press('F11');  // the page's full-screen key: the show never sees it
     await page.keyboard.press('F1');
     await TraceHas(/"ev":"key","scancode":187/);  // break of F1
     await page.keyboard.press('Escape');
@@ -178,6 +183,36 @@ describe('real key events reach the show', () => {
     Native([['press', 'y@0'], ['press', 'esc@35']], ['--screenshot', '10000=farewell.png']);
     AssertSamePicture(await Canvas(page), ReadPng(join(work, 'farewell.png')), 'farewell',
                       {blinkingCursor: true});
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
+
+describe('a hidden tab', () => {
+  test('stops the show and its clock; shown again, both go on in step', async () => {
+    const page = await Open([['press', 'y@0']]);
+    assert.ok(await page.evaluate(() => window.velmora.audio), 'the page has no sound');
+    const State = () => page.evaluate(() => ({frame: window.velmora.frame,
+                                              clockMs: VelmoraPage.clockMs()}));
+    const SetHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, 'hidden', {value: h, configurable: true});
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await page.waitForFunction(() => window.velmora.frame > 70);
+    await SetHidden(true);
+    await page.waitForTimeout(200);
+    const hidden = await State();
+    await page.waitForTimeout(1000);
+    const later = await State();
+    assert.ok(later.clockMs - hidden.clockMs < 20, `the clock ran on: ${JSON.stringify([hidden, later])}`);
+    assert.ok(later.frame - hidden.frame <= 1, `the show ran on: ${JSON.stringify([hidden, later])}`);
+    await SetHidden(false);
+    await page.waitForTimeout(1000);
+    const shown = await State();
+    const showMs = (shown.frame * 14368000000) / 1007 / 1e6;
+    assert.ok(shown.clockMs - later.clockMs > 800, 'the clock did not go on');
+    // In step: the frame shown is that of the clock, give or take the lead and a frame or two.
+    assert.ok(Math.abs(showMs - shown.clockMs) < 100, `show ${showMs} ms, clock ${shown.clockMs} ms`);
     assert.deepEqual(page.errors, []);
     await page.close();
   });
