@@ -58,7 +58,8 @@ void SetDac(int entry, int r, int g, int b) {
 }
 
 // Mode 13h stripes of 16 colours whose palette changes every 50 ms (so that some frames repeat
-// the one before), then text mode at 1 s; levels at known times; the end at 1.5 s.
+// the one before), then text mode at 1 s; levels at known times, the last after the part some
+// tests capture; the end at 1.5 s.
 void StripesThenText() {
   pc::Machine& m = pc::M();
   pc::Registers r;
@@ -68,11 +69,12 @@ void StripesThenText() {
     for (int x = 0; x < 320; x += 20)
       pc::FillA000(static_cast<std::uint16_t>(y * 320 + x),
                    static_cast<std::uint8_t>(x / 20 + y % 3), 20);
-  const pc::Ns levels[][2] = {{200 * kMs, 200}, {700 * kMs, 0}, {1200 * kMs, 255}};
+  const pc::Ns levels[][2] = {
+      {200 * kMs, 200}, {700 * kMs, 0}, {1200 * kMs, 255}, {1300 * kMs, 100}};
   std::size_t nextLevel = 0;
   for (int step = 0; step < 30; ++step) {
     pc::Ns at = step * 50 * kMs;
-    while (nextLevel < 3 && levels[nextLevel][0] <= at) {
+    while (nextLevel < 4 && levels[nextLevel][0] <= at) {
       m.AdvanceTo(levels[nextLevel][0]);
       m.audioSink()->OnLevel(m.Now(), static_cast<std::uint8_t>(levels[nextLevel][1]));
       ++nextLevel;
@@ -107,6 +109,7 @@ std::int16_t StripesLevelAt(pc::Ns t) {
   if (t >= 200 * kMs) level = 200;
   if (t >= 700 * kMs) level = 0;
   if (t >= 1200 * kMs) level = 255;
+  if (t >= 1300 * kMs) level = 100;
   return host::LevelSampler::SampleOf(level);
 }
 
@@ -221,7 +224,8 @@ TEST_F(Video, LosslessFramesAreTheScaledScreenshotsOfTheirRetraces) {
     // The show time of every output frame: each retrace, or every 1/30 s from the first.
     std::vector<pc::Ns> times;
     if (c.fps == 0)
-      for (pc::Ns t = first; t < end || (!c.to && t == end); t = pc::FrameStart(pc::FramesAt(t) + 1))
+      for (pc::Ns t = first; t < end || (!c.to && t == end);
+           t = pc::FrameStart(pc::FramesAt(t) + 1))
         times.push_back(t);
     else
       for (std::int64_t k = 0; first + k * kS / c.fps < end; ++k)

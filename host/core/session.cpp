@@ -108,6 +108,8 @@ void ShowRun::OnFrame(pc::Machine& m) {
     if (progress_) progress_->Done();
     std::string why;
     bool ok = video_->Finish(options_.videoTo, &why);
+    auto& sinks = audio_.sinks;
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), &video_->Audio()), sinks.end());
     video_.reset();
     if (!ok) throw Stop{kStatusUsage, why};
   }
