@@ -97,7 +97,19 @@ void Vga::ComposeSpan(Picture& out, int from, int to, std::int64_t frame) const 
   if (mode_ == 0x13) {  // the pixel byte is the DAC index
     std::array<std::uint32_t, 256> rgb;
     for (int i = 0; i < 256; ++i) rgb[i] = DacRgb(i);
-    for (int o = from; o < to; ++o) dst[o] = rgb[planes_[o & 3][o >> 2]];
+    // Byte o of the frame lies in plane o mod 4 at o / 4: whole groups of four at once.
+    int o = from;
+    for (; o < to && (o & 3); ++o) dst[o] = rgb[planes_[o & 3][o >> 2]];
+    const std::uint8_t *p0 = planes_[0].data(), *p1 = planes_[1].data(), *p2 = planes_[2].data(),
+                       *p3 = planes_[3].data();
+    for (; o + 4 <= to; o += 4) {
+      const int a = o >> 2;
+      dst[o] = rgb[p0[a]];
+      dst[o + 1] = rgb[p1[a]];
+      dst[o + 2] = rgb[p2[a]];
+      dst[o + 3] = rgb[p3[a]];
+    }
+    for (; o < to; ++o) dst[o] = rgb[planes_[o & 3][o >> 2]];
     return;
   }
   std::array<std::uint32_t, 16> rgb;
