@@ -90,3 +90,17 @@ static void WholeHeadlessRunWithWav(benchmark::State& state) {
   std::filesystem::remove(options.wavPath);
 }
 BENCHMARK(WholeHeadlessRunWithWav)->Unit(benchmark::kMillisecond);
+
+// The whole show with every frame composed as the beam scans it, as the window and video capture
+// take them (a run that is not headless wants every frame; it still runs without a window here).
+static void WholeRunComposingEveryFrame(benchmark::State& state) {
+  host::SessionOptions options;
+  options.headless = false;
+  options.printLastScreen = false;
+  options.keys.push_back({"y", 0});
+  for (auto _ : state) {
+    int status = host::RunHeadless(options);
+    if (status != 0) state.SkipWithError("the show did not end with status 0");
+  }
+}
+BENCHMARK(WholeRunComposingEveryFrame)->Unit(benchmark::kMillisecond);
