@@ -117,7 +117,9 @@ class Vga {
   // registers and memory as they stand now.
   void Render(Picture& out) const;
   // The last complete frame, handed over at the start of the latest vertical retrace: what the
-  // screen showed from one retrace to the next. Empty (0x0) until the first one is complete.
+  // screen showed from one retrace to the next. Empty (0x0) until the first one is complete. The
+  // reference stays valid; what it holds changes at the next retrace, so a host that keeps a
+  // frame longer copies it.
   const Picture& Frame() const { return frame_; }
   // Whether frames are composed at all (on at power-on). A host that looks at no frame for a
   // while turns it off and saves the work; Frame() then keeps the last complete one.
