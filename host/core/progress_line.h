@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "pc/clock.h"
 
@@ -17,8 +18,10 @@ class ProgressLine {
   bool Active() const { return active_; }
   // At most a few times a second, the line drawn anew.
   void Update(pc::Ns showNs, std::int64_t frames);
-  // Clears the line, leaving the terminal as it was.
-  void Done();
+  // Clears the line, leaving the terminal as it was; with a summary, puts that in its place.
+  void Done(const std::string& summary = {});
+  // Seconds since the line was made.
+  double WallSeconds() const;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -26,7 +29,8 @@ class ProgressLine {
   pc::Ns totalNs_;
   bool active_ = false;
   bool drawn_ = false;
-  Clock::time_point start_, next_;
+  Clock::time_point start_, next_, firstAt_;
+  pc::Ns firstShowNs_ = -1;
 };
 
 }  // namespace host

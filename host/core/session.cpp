@@ -105,13 +105,8 @@ void ShowRun::OnFrame(pc::Machine& m) {
   TakeScreenshots(pc::FrameStart(m.Frame() + 1), m.vga().Frame());
   if (video_ && options_.videoTo > 0 && m.Now() >= options_.videoTo) {
     // The video's part is over; the run goes on for the other outputs.
-    if (progress_) progress_->Done();
     std::string why;
-    bool ok = video_->Finish(options_.videoTo, &why);
-    auto& sinks = audio_.sinks;
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), &video_->Audio()), sinks.end());
-    video_.reset();
-    if (!ok) throw Stop{kStatusUsage, why};
+    if (!FinishVideo(options_.videoTo, &why)) throw Stop{kStatusUsage, why};
   }
   if (video_ && m.Now() >= options_.videoFrom) {
     // The card's levels up to the retrace, so that the sound keeps pace with the pictures.
@@ -131,6 +126,27 @@ bool ShowRun::WantsFrames(std::int64_t frame) const {
   for (std::size_t i = 0; i < options_.screenshots.size(); ++i)
     if (!shotDone_[i] && options_.screenshots[i].at < shownUntil) return true;
   return false;
+}
+
+bool ShowRun::FinishVideo(pc::Ns end, std::string* error) {
+  bool ok = video_->Finish(end, error);
+  if (progress_) {
+    VideoStats s = video_->Stats();
+    double wall = progress_->WallSeconds();
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "wrote %s: %lld frames (%lld unchanged), %.3f s, in %.1f s (%.0f frames/s)",
+                  options_.video.path.c_str(), static_cast<long long>(s.frames),
+                  static_cast<long long>(s.repeated),
+                  static_cast<double>(s.endAt - s.firstFrameAt) / pc::kNsPerSecond, wall,
+                  wall > 0 ? static_cast<double>(s.frames) / wall : 0.0);
+    progress_->Done(ok ? line : "");
+    progress_.reset();
+  }
+  auto& sinks = audio_.sinks;
+  sinks.erase(std::remove(sinks.begin(), sinks.end(), &video_->Audio()), sinks.end());
+  video_.reset();
+  return ok;
 }
 
 void ShowRun::OnInputStarved(pc::Machine&, const std::string& what) {
@@ -232,15 +248,13 @@ int ShowRun::Run(std::string* error) {
   // card hands over what it has played so far first.
   if (pc::SoundBlaster* card = m.soundBlaster()) card->FlushOutput();
   wavSampler_.RunTo(m.Now());
-  if (progress_) progress_->Done();
   if (video_) {
     // Stopped or not, the video ends here as a playable file; a failed one leaves nothing.
     std::string why;
-    if (!video_->Finish(m.Now(), &why)) {
+    if (!FinishVideo(m.Now(), &why)) {
       status = kStatusUsage;
       if (error && error->empty()) *error = why;
     }
-    video_.reset();
   }
   if (ended) {
     try {

@@ -154,6 +154,8 @@ class ShowRun : public pc::HostLink {
   bool WantsFrames(std::int64_t frame) const;
   void TakeLateScreenshots(pc::Machine& m);
   bool CompleteOutputs(std::string* error);
+  // Ends the video at show time end (its sound no longer fed); false with a message on failure.
+  bool FinishVideo(pc::Ns end, std::string* error);
   bool PrintLastScreen(pc::Machine& m, std::string* error);
 
   SessionOptions options_;
