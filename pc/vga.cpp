@@ -145,7 +145,14 @@ std::uint8_t Vga::ReadStatus() {
 void Vga::WriteAttribute(std::uint8_t value) {
   if (!attrData_) {
     // Bit 5 clear hands the palette to the CPU and blanks the display until it is set again.
-    if (BeamAhead() && ((value ^ attrIndex_) & 0x20)) ComposeToBeam();
+    if ((value ^ attrIndex_) & 0x20) {
+      if (BeamAhead()) ComposeToBeam();
+      if (!(value & 0x20)) {
+        displayOffAt_ = m_.Now();
+      } else if (composing_) {
+        DrawRepeatedScanBlank(displayOffAt_, m_.Now());
+      }
+    }
     attrIndex_ = value & 0x3F;
   } else {
     const int index = attrIndex_ & 0x1F;

@@ -176,7 +176,13 @@ class Vga {
   void ComposeText(Picture& out, int from, int to, std::int64_t frame) const;
   // The beam in the frame being scanned: pixels it has passed by time t, the time at which it
   // reaches a pixel (just after that pixel's first dot starts).
+  struct BeamAt {
+    int line, dot;  // visible scan line (-1 before the first, visibleLines_ after the last)
+  };
+  BeamAt BeamAtTime(Ns t) const;
   int BeamPixel(Ns t) const;
+  // A display-off interval from..to that fell on a later scan of a double-scanned row.
+  void DrawRepeatedScanBlank(Ns from, Ns to);
   Ns PixelTime(int pixel) const;
   // The beam has passed pixels not yet composed: a change now needs ComposeToBeam() first.
   bool BeamAhead() const { return m_.Now() >= nextPixelAt_; }
@@ -218,6 +224,7 @@ class Vga {
   std::int64_t scanFrame_ = 0;  // its number: it started at FrameStart(scanFrame_)
   int scanned_ = 0;             // its pixels composed so far, row-major
   Ns nextPixelAt_ = kNever;     // when the beam passes the next pixel: no work before that
+  Ns displayOffAt_ = 0;         // when the attribute index last turned the display off
 };
 
 }  // namespace pc

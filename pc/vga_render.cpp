@@ -126,20 +126,41 @@ void Vga::ComposeSpan(Picture& out, int from, int to, std::int64_t frame) const 
 
 // --- The beam ------------------------------------------------------------------------------------
 
-int Vga::BeamPixel(Ns t) const {
-  const int w = scan_.width, h = scan_.height, all = w * h;
-  if (FramesAt(t) > scanFrame_) return all;
+Vga::BeamAt Vga::BeamAtTime(Ns t) const {
+  if (FramesAt(t) > scanFrame_) return {visibleLines_, 0};
   const Ns into = t - FrameStart(scanFrame_);
-  if (into <= 0) return 0;
+  if (into <= 0) return {-1, 0};
   // Dots the beam has passed: those that start before t.
   const std::int64_t dots = (into * kDotNsDen + kDotNsNum - 1) / kDotNsNum;
   const int v = static_cast<int>(dots / kDotsPerLine) - firstVisibleLine_;
-  const int in = static_cast<int>(dots % kDotsPerLine);
-  if (v < 0) return 0;
-  if (v >= visibleLines_) return all;
-  const int row = v * h / visibleLines_;
-  if (row * visibleLines_ / h < v) return (row + 1) * w;  // a later scan of the same row
-  return row * w + std::min(w, (in * w + kPictureDots - 1) / kPictureDots);
+  if (v < 0) return {-1, 0};
+  if (v >= visibleLines_) return {visibleLines_, 0};
+  return {v, static_cast<int>(dots % kDotsPerLine)};
+}
+
+int Vga::BeamPixel(Ns t) const {
+  const int w = scan_.width, h = scan_.height;
+  const BeamAt b = BeamAtTime(t);
+  if (b.line < 0) return 0;
+  if (b.line >= visibleLines_) return w * h;
+  const int row = b.line * h / visibleLines_;
+  if (row * visibleLines_ / h < b.line) return (row + 1) * w;  // a later scan of the same row
+  return row * w + std::min(w, (b.dot * w + kPictureDots - 1) / kPictureDots);
+}
+
+void Vga::DrawRepeatedScanBlank(Ns from, Ns to) {
+  // The dash of a display-off interval on the first scan of a row is composed as the beam goes;
+  // on a later scan of a double-scanned row it would vanish, as the row was composed from its
+  // first scan. Draw it on that row, as that scan line shows it.
+  const BeamAt a = BeamAtTime(from), b = BeamAtTime(to);
+  const int w = scan_.width, h = scan_.height;
+  if (a.line < 0 || a.line >= visibleLines_ || b.line != a.line || a.dot >= kPictureDots) return;
+  const int row = a.line * h / visibleLines_;
+  if (row * visibleLines_ / h == a.line) return;  // a first scan: done already
+  const int x0 = (a.dot * w + kPictureDots - 1) / kPictureDots;
+  const int x1 = (std::min(b.dot, kPictureDots) * w + kPictureDots - 1) / kPictureDots;
+  const std::uint32_t overscan = seq_[1] & 0x20 ? 0 : DacRgb(attr_[0x11]);
+  std::fill(scan_.rgb.begin() + row * w + x0, scan_.rgb.begin() + row * w + x1, overscan);
 }
 
 Ns Vga::PixelTime(int pixel) const {

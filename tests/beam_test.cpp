@@ -92,35 +92,39 @@ TEST(BeamTiming, AChangeShowsFromThePixelTheBeamIsScanning) {
 
 // The attribute write's display-off interval (index with bit 5 clear until the index with bit 5
 // set) shows the overscan colour for the dots the beam crosses in it, and nothing else changes.
+// In a 200-line mode it shows on the row whichever of the row's two scans it falls on.
 TEST(BeamTiming, DisplayOffIntervalShowsTheOverscanColourOnItsLine) {
-  pc::Machine m;
-  pc::Vga& vga = m.vga();
-  vga.SetMode(0x0E);
-  m.Out(0x3C4, 0x02);  // map mask: all planes, colour 15 everywhere
-  m.Out(0x3C5, 0x0F);
-  vga.FillA000(0, 0xFF, 16000);
-  const std::uint32_t white = vga.PaletteRgb(15),
-                      overscan = vga.DacRgb(vga.AttributeRegister(0x11));
-  ASSERT_NE(white, overscan);
-  m.AdvanceTo(MidDot(1, 37 + 2 * 100, 100) - pc::kPortAccessNs);
-  m.In(0x3DA);         // flip-flop to the index
-  m.Out(0x3C0, 0x09);  // index 9, bit 5 clear: the display goes off (at dot 100)
-  m.Out(0x3C0, 0x01);  // palette register 9
-  m.Out(0x3C0, 0x29);  // bit 5 set: on again, 2 us later
-  m.AdvanceTo(pc::FrameStart(2));
-  const pc::Picture& f = vga.Frame();
-  int dark = 0, firstDark = -1;
-  for (int o = 0; o < f.width * f.height; ++o) {
-    if (f.rgb[o] == white) continue;
-    ASSERT_EQ(f.rgb[o], overscan) << o;
-    if (firstDark < 0) firstDark = o;
-    ASSERT_EQ(o, firstDark + dark) << "one unbroken dash";
-    ++dark;
+  for (int scan : {0, 1}) {
+    SCOPED_TRACE(scan == 0 ? "first scan of row 100" : "second scan of row 100");
+    pc::Machine m;
+    pc::Vga& vga = m.vga();
+    vga.SetMode(0x0E);
+    m.Out(0x3C4, 0x02);  // map mask: all planes, colour 15 everywhere
+    m.Out(0x3C5, 0x0F);
+    vga.FillA000(0, 0xFF, 16000);
+    const std::uint32_t white = vga.PaletteRgb(15),
+                        overscan = vga.DacRgb(vga.AttributeRegister(0x11));
+    ASSERT_NE(white, overscan);
+    m.AdvanceTo(MidDot(1, 37 + 2 * 100 + scan, 100) - pc::kPortAccessNs);
+    m.In(0x3DA);         // flip-flop to the index
+    m.Out(0x3C0, 0x09);  // index 9, bit 5 clear: the display goes off (at dot 100)
+    m.Out(0x3C0, 0x01);  // palette register 9
+    m.Out(0x3C0, 0x29);  // bit 5 set: on again, 2 us later
+    m.AdvanceTo(pc::FrameStart(2));
+    const pc::Picture& f = vga.Frame();
+    int dark = 0, firstDark = -1;
+    for (int o = 0; o < f.width * f.height; ++o) {
+      if (f.rgb[o] == white) continue;
+      ASSERT_EQ(f.rgb[o], overscan) << o;
+      if (firstDark < 0) firstDark = o;
+      ASSERT_EQ(o, firstDark + dark) << "one unbroken dash";
+      ++dark;
+    }
+    // 2 us is 50.35 dots, one pixel each in this mode; the dash starts with the dot after 100.
+    EXPECT_EQ(firstDark, 100 * 640 + 101);
+    EXPECT_GE(dark, 50);
+    EXPECT_LE(dark, 51);
   }
-  // 2 us is 50.35 dots, one pixel each in this mode; the dash starts with the dot after 100.
-  EXPECT_EQ(firstDark, 100 * 640 + 101);
-  EXPECT_GE(dark, 50);
-  EXPECT_LE(dark, 51);
 }
 
 // --- The whole show
