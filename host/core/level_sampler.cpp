@@ -17,16 +17,26 @@ void LevelSampler::OnLevel(pc::Ns t, std::uint8_t level) {
 
 void LevelSampler::RunTo(pc::Ns t) {
   Emit(SampleAt(t, rateHz_));
+  HandOver();
+}
+
+// While the consumers run, SamplesMade() is the index of the block's first sample.
+void LevelSampler::HandOver() {
+  if (block_.empty()) return;
+  handing_.swap(block_);
+  for (auto& c : consumers_) c(handing_.data(), handing_.size());
+  made_ += static_cast<std::int64_t>(handing_.size());
+  handing_.clear();
 }
 
 void LevelSampler::Emit(std::int64_t upTo) {
   constexpr std::int64_t kBlock = 4096;
   if (consumers_.empty()) made_ = std::max(made_, upTo);
-  while (made_ < upTo) {
-    auto n = static_cast<std::size_t>(std::min(kBlock, upTo - made_));
-    block_.assign(n, current_);
-    for (auto& c : consumers_) c(block_.data(), n);
-    made_ += static_cast<std::int64_t>(n);
+  while (SamplesMade() < upTo) {
+    auto n = static_cast<std::size_t>(
+        std::min(kBlock - static_cast<std::int64_t>(block_.size()), upTo - SamplesMade()));
+    block_.insert(block_.end(), n, current_);
+    if (!inBlocks_ || block_.size() == static_cast<std::size_t>(kBlock)) HandOver();
   }
 }
 

@@ -25,6 +25,9 @@ class LevelSampler : public pc::AudioSink {
   std::int64_t RateHz() const { return rateHz_; }
 
   void AddConsumer(Consumer consumer) { consumers_.push_back(std::move(consumer)); }
+  // Hands samples over only in whole blocks and at RunTo, instead of at every level: a file
+  // takes them far faster so, and needs none before the end.
+  void HandOverInBlocks() { inBlocks_ = true; }
 
   // Levels come in time order. One stamped before samples already made applies from the next
   // sample on (the past is not rewritten).
@@ -32,7 +35,7 @@ class LevelSampler : public pc::AudioSink {
   // Makes every sample whose time lies before t.
   void RunTo(pc::Ns t);
 
-  std::int64_t SamplesMade() const { return made_; }
+  std::int64_t SamplesMade() const { return made_ + static_cast<std::int64_t>(block_.size()); }
   // Index of the first sample at or after t.
   static std::int64_t SampleAt(pc::Ns t, std::int64_t rateHz = kWavRateHz);
   // 8-bit unsigned level (128 = silence) as a 16-bit signed sample.
@@ -42,12 +45,15 @@ class LevelSampler : public pc::AudioSink {
 
  private:
   void Emit(std::int64_t upTo);
+  void HandOver();
 
   std::int64_t rateHz_;
   std::vector<Consumer> consumers_;
   std::int16_t current_ = 0;
   std::int64_t made_ = 0;
-  std::vector<std::int16_t> block_;
+  std::vector<std::int16_t> block_;    // made, not yet handed over
+  std::vector<std::int16_t> handing_;  // being handed over
+  bool inBlocks_ = false;
 };
 
 }  // namespace host

@@ -176,6 +176,11 @@ bool OutputFile::Flush() {
     left -= static_cast<std::size_t>(n);
     flushed_ += static_cast<std::uint64_t>(n);
   }
+  // Start writing what is complete to the disk now, while the run goes on, so that the sync at
+  // Commit has little left to wait for. Only a hint: the sync still checks everything.
+  if (buffered_ > 0)
+    ::sync_file_range(fd_, static_cast<off_t>(flushed_ - buffered_), static_cast<off_t>(buffered_),
+                      SYNC_FILE_RANGE_WRITE);
   buffered_ = 0;
   return true;
 }

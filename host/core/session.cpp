@@ -79,6 +79,7 @@ bool ShowRun::Open(std::string* error) {
   if (!options_.wavPath.empty()) {
     if (!wav_.Open(options_.wavPath, LevelSampler::kWavRateHz, error)) return false;
     wavSampler_.AddConsumer([this](const std::int16_t* s, std::size_t n) { wav_.Append(s, n); });
+    wavSampler_.HandOverInBlocks();
     audio_.sinks.push_back(&wavSampler_);
   }
   if (!options_.video.path.empty()) {
