@@ -1,8 +1,10 @@
 // velmora: plays the show in a window with sound, or headless for tests and capture.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 
 #include "host/core/command_line.h"
@@ -46,9 +48,18 @@ void CatchSignals() {
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
+// A standard stream closed by the caller (>&-) would be reused by the next file opened, and the
+// last screen printed into a trace. Each closed one is held by /dev/null opened for reading
+// only, so writes to it still fail (and are reported) while no output file can take its place.
+void HoldClosedStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd)
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) ::open("/dev/null", O_RDONLY);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  HoldClosedStandardStreams();
   host::SessionOptions options;
   host::CommandLine cl = host::ParseCommandLine(argc, argv, options, host::DefaultSettingsPath());
   if (!cl.run) {

@@ -370,7 +370,14 @@ std::vector<Case> Cases() {
        {},
        2,
        {{"t.jsonl", Left::kTrace}},
-       "cannot print the last screen to standard output"},
+       "cannot print the last screen to standard output: No space left on device"},
+      {"stdout_closed",
+       Nothing,
+       kRun + " --trace t.jsonl >&-",
+       {},
+       2,
+       {{"t.jsonl", Left::kTrace}},
+       "cannot print the last screen to standard output: Bad file descriptor"},
   };
   // Every stopping signal ends the run cleanly with 128 + its number, the outputs complete.
   const std::pair<const char*, int> signals[] = {
@@ -419,7 +426,8 @@ TEST_P(Outputs, StatusAndFilesLeft) {
                     "' && exec env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" +
                     (root / "config").string() + "' " + VELMORA_EXE + " " + c.args + " 2>'" +
                     (root / "err").string() + "'";
-  if (c.args.find(">/dev/full") == std::string::npos) cmd += " >'" + (root / "out").string() + "'";
+  // Standard output to a file of the case's, unless the case sends it elsewhere.
+  if (c.args.find('>') == std::string::npos) cmd += " >'" + (root / "out").string() + "'";
   pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
