@@ -162,25 +162,29 @@ bool OutputFile::Fail(const char* verb, int err) {
   return false;
 }
 
-bool OutputFile::Flush() {
-  const unsigned char* p = buffer_.data();
-  std::size_t left = buffered_;
-  while (left > 0) {
-    ssize_t n = ::pwrite(fd_, p, left, static_cast<off_t>(flushed_));
-    if (n < 0) {
+bool OutputFile::PutAt(const unsigned char* p, std::size_t n, std::uint64_t at) {
+  while (n > 0) {
+    ssize_t w = ::pwrite(fd_, p, n, static_cast<off_t>(at));
+    if (w < 0) {
       if (errno == EINTR) continue;
       return Fail("write", errno);
     }
-    if (n == 0) return Fail("write", ENOSPC);
-    p += n;
-    left -= static_cast<std::size_t>(n);
-    flushed_ += static_cast<std::uint64_t>(n);
+    if (w == 0) return Fail("write", ENOSPC);
+    p += w;
+    n -= static_cast<std::size_t>(w);
+    at += static_cast<std::uint64_t>(w);
   }
+  return true;
+}
+
+bool OutputFile::Flush() {
+  if (buffered_ == 0) return true;
+  if (!PutAt(buffer_.data(), buffered_, flushed_)) return false;
   // Start writing what is complete to the disk now, while the run goes on, so that the sync at
   // Commit has little left to wait for. Only a hint: the sync still checks everything.
-  if (buffered_ > 0)
-    ::sync_file_range(fd_, static_cast<off_t>(flushed_ - buffered_), static_cast<off_t>(buffered_),
-                      SYNC_FILE_RANGE_WRITE);
+  ::sync_file_range(fd_, static_cast<off_t>(flushed_), static_cast<off_t>(buffered_),
+                    SYNC_FILE_RANGE_WRITE);
+  flushed_ += buffered_;
   buffered_ = 0;
   return true;
 }
@@ -204,22 +208,8 @@ bool OutputFile::WriteSlow(const void* p, std::size_t n) {
 
 bool OutputFile::WriteAt(std::uint64_t offset, const void* p, std::size_t n) {
   if (fd_ < 0 || Failed() || !Flush()) return false;
-  const auto* bytes = static_cast<const unsigned char*>(p);
-  std::uint64_t at = offset;
-  std::size_t left = n;
-  while (left > 0) {
-    ssize_t w = ::pwrite(fd_, bytes, left, static_cast<off_t>(at));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return Fail("write", errno);
-    }
-    if (w == 0) return Fail("write", ENOSPC);
-    bytes += w;
-    left -= static_cast<std::size_t>(w);
-    at += static_cast<std::uint64_t>(w);
-  }
-  flushed_ = std::max(flushed_, at);
-  size_ = std::max(size_, at);
+  if (!PutAt(static_cast<const unsigned char*>(p), n, offset)) return false;
+  flushed_ = size_ = std::max(size_, offset + n);
   return true;
 }
 

@@ -59,6 +59,7 @@ class OutputFile {
 
  private:
   bool WriteSlow(const void* p, std::size_t n);
+  bool PutAt(const unsigned char* p, std::size_t n, std::uint64_t at);  // all n bytes, or fails
   bool Flush();
   bool Fail(const char* verb, int err);
   void Close();
