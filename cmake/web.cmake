@@ -14,7 +14,8 @@ target_compile_options(velmora_show PRIVATE ${VELMORA_WEB_FLAGS})
 # The parts of host/core the page calls (command line, keys, sound levels), listed by name: what
 # writes pictures or video (libpng, FFmpeg) stays out of the page.
 set(VELMORA_WEB_CORE_SOURCES command_line.cpp level_sampler.cpp live_keys.cpp output_file.cpp
-    pc_keys.cpp replay.cpp scripted_keys.cpp settings.cpp typematic_script.cpp usb_keys.cpp)
+    pc_keys.cpp replay.cpp scripted_keys.cpp settings.cpp sound_filter.cpp typematic_script.cpp
+    usb_keys.cpp)
 list(TRANSFORM VELMORA_WEB_CORE_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/host/core/)
 add_library(velmora_web_core STATIC ${VELMORA_WEB_CORE_SOURCES})
 target_link_libraries(velmora_web_core PUBLIC velmora_show)

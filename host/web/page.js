@@ -149,11 +149,12 @@ const VelmoraPage = (() => {
   }
 
   // --- sound --------------------------------------------------------------------------------------
+  let gain = 1;
   function Sound(samples, first) {
     const f = new Float32Array(samples.length);
     let peak = state.soundPeak;
     for (let i = 0; i < samples.length; ++i) {
-      f[i] = samples[i] / 32768;
+      f[i] = (samples[i] / 32768) * gain;
       peak = Math.max(peak, Math.abs(samples[i]));
     }
     state.soundPeak = peak;
@@ -260,6 +261,7 @@ const VelmoraPage = (() => {
     rebase: Rebase,
     nextKey: () => (keyEvents.length ? keyEvents.shift() : -1),
     soundRate: () => state.soundRate || kRequestedRate,
+    setVolume: (percent) => { gain = percent / 100; },
     trace: (line) => state.trace.push(line),
     frame: Frame,
     sound: Sound,

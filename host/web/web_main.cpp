@@ -16,6 +16,7 @@
 #include "host/core/level_sampler.h"
 #include "host/core/live_keys.h"
 #include "host/core/session.h"
+#include "host/core/sound_filter.h"
 #include "host/core/usb_keys.h"
 #include "pc/machine.h"
 #include "pc/run_time.h"
@@ -32,6 +33,7 @@ EM_JS(void, PageRebase, (double showMs), { VelmoraPage.rebase(showMs); });
 // The next key event, packed (see NextKey below), or -1.
 EM_JS(int, PageNextKey, (), { return VelmoraPage.nextKey(); });
 EM_JS(int, PageSoundRate, (), { return VelmoraPage.soundRate(); });
+EM_JS(void, PageSetVolume, (int percent), { VelmoraPage.setVolume(percent); });
 EM_JS(void, PageTrace, (const char* line, int n), { VelmoraPage.trace(UTF8ToString(line, n)); });
 EM_JS(void, PageFrame, (const std::uint8_t* rgba, int w, int h, double aspect, double frame),
       { VelmoraPage.frame(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h, aspect, frame); });
@@ -98,8 +100,15 @@ class ImageFile : public pc::HostFiles {
 
 class WebRun : public pc::HostLink, public pc::TraceSink {
  public:
-  WebRun(const host::SessionOptions& options, pc::Ns startAt, pc::Ns stopAt)
-      : options_(options), startAt_(startAt), stopAt_(stopAt), sampler_(PageSoundRate()) {
+  WebRun(const host::SessionOptions& options, pc::Ns stopAt)
+      : options_(options),
+        startAt_(options.window.startAtStage.empty() ? options.window.startAt : pc::kNever),
+        stopAt_(stopAt),
+        sampler_(PageSoundRate()),
+        filter_(options.window.soundFilter, static_cast<int>(sampler_.RateHz())) {
+    if (!options.window.startAtStage.empty())
+      startMarker_ = "\"name\":\"" + options.window.startAtStage + "\",\"phase\":\"begin\"";
+    PageSetVolume(options.window.volume);
     sampler_.AddConsumer(
         [this](const std::int16_t* s, std::size_t n) { sound_.insert(sound_.end(), s, s + n); });
   }
@@ -171,6 +180,12 @@ class WebRun : public pc::HostLink, public pc::TraceSink {
   // --- pc::TraceSink ---
   void Line(std::string_view json) override {
     PageTrace(json.data(), static_cast<int>(json.size()));
+    // --start-at with a stage: the page plays from where the stage begins.
+    if (!startMarker_.empty() && json.find("\"ev\":\"stage\"") != std::string_view::npos &&
+        json.find(startMarker_) != std::string_view::npos) {
+      startAt_ = m_->Now();
+      startMarker_.clear();
+    }
   }
 
  private:
@@ -235,6 +250,7 @@ class WebRun : public pc::HostLink, public pc::TraceSink {
   void PostSound() {
     if (sound_.empty()) return;
     double first = static_cast<double>(sampler_.SamplesMade()) - static_cast<double>(sound_.size());
+    filter_.Process(sound_.data(), sound_.size());
     PageSound(sound_.data(), static_cast<int>(sound_.size()), first);
     sound_.clear();
   }
@@ -260,9 +276,11 @@ class WebRun : public pc::HostLink, public pc::TraceSink {
 
   host::SessionOptions options_;
   pc::Ns startAt_, stopAt_;
+  std::string startMarker_;  // the trace line's mark of the stage the page starts at
   bool started_ = false;
   pc::Machine* m_ = nullptr;
   host::LevelSampler sampler_;
+  host::SoundFilterStage filter_;
   std::vector<std::int16_t> sound_;
   host::LiveKeys keys_;
   host::ScriptedKeys* scripted_ = nullptr;
@@ -277,20 +295,22 @@ class WebRun : public pc::HostLink, public pc::TraceSink {
 }  // namespace
 
 // The page's options arrive as command-line arguments (page.js turns ?cpu=80286&press=y@0 into
-// --cpu 80286 --press y@0). Two are the page's own: --start-at SECONDS runs the show as fast as
-// it can (silent) up to that show time and plays it from there; --stop-at SECONDS stops it at
-// that show time with its picture on the canvas. Options that write files have no place here.
+// --cpu 80286 --press y@0). As in the window, --start-at SECONDS or STAGE runs the show as fast
+// as it can (silent) up to there and plays it from there, and --volume sets the loudness. The
+// page's own --stop-at SECONDS stops the show at that time with its picture on the canvas.
+// Options that write files have no place in a page.
 int main(int argc, char** argv) {
   std::vector<const char*> args{argc > 0 ? argv[0] : "velmora"};
-  pc::Ns startAt = 0, stopAt = pc::kNever;
+  pc::Ns stopAt = pc::kNever;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     std::string bad;
-    if (a == "--start-at" || a == "--stop-at") {
-      if (i + 1 >= argc || !host::ParseSeconds(argv[i + 1], a == "--stop-at" ? stopAt : startAt))
+    if (a == "--stop-at") {
+      if (i + 1 >= argc || !host::ParseSeconds(argv[i + 1], stopAt))
         bad = a + " " + std::string(i + 1 < argc ? argv[i + 1] : "") + ": bad time in seconds";
       ++i;
-    } else if (a == "--headless" || a == "--trace" || a == "--wav" || a == "--screenshot") {
+    } else if (a == "--headless" || a == "--trace" || a == "--wav" || a == "--screenshot" ||
+               a == "--video" || a == "--config") {
       bad = a + ": not in a web page";
     } else {
       args.push_back(argv[i]);
@@ -310,6 +330,6 @@ int main(int argc, char** argv) {
               0);
     return cl.status;
   }
-  WebRun run(options, startAt, stopAt);
+  WebRun run(options, stopAt);
   return run.Run();
 }

@@ -135,6 +135,8 @@ describe('the page shows what the native program shows', () => {
       [[['cpu', '9000']], /--cpu 9000/],
       [[['trace', 'x.jsonl']], /--trace: not in a web page/],
       [[['stop-at', 'soon']], /--stop-at soon: bad time/],
+      [[['start-at', 'nowhere']], /--start-at nowhere/],
+      [[['video', 'x.mp4']], /--video: not in a web page/],
     ]) {
       const page = await Open(options);
       const end = await Ended(page);
@@ -184,6 +186,22 @@ describe('real key events reach the show', () => {
     AssertSamePicture(await Canvas(page), ReadPng(join(work, 'farewell.png')), 'farewell',
                       {blinkingCursor: true});
     assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
+
+describe('starting later', () => {
+  test('start-at a stage runs there at once, then plays in real time', async () => {
+    const page = await Open([['press', 'y@0'], ['start-at', 'scroller1'], ['mute']]);
+    await page.waitForFunction(
+        () => window.velmora.trace.some((l) => l.includes('"name":"scroller1","phase":"begin"')));
+    await page.waitForTimeout(1000);
+    const {frame, clockMs} = await page.evaluate(
+        () => ({frame: window.velmora.frame, clockMs: VelmoraPage.clockMs()}));
+    const showMs = (frame * 14368000000) / 1007 / 1e6;
+    // scroller1 begins at 30.89 s: a second later in real time, not far beyond.
+    assert.ok(showMs > 31000 && showMs < 33000, `at ${showMs} ms of show time`);
+    assert.ok(Math.abs(showMs - clockMs) < 100, `show ${showMs} ms, clock ${clockMs} ms`);
     await page.close();
   });
 });
