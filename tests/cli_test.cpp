@@ -230,6 +230,18 @@ TEST(Cli, FileOptionsNeedAFileName) {
   }
 }
 
+TEST(Cli, OptionsGivenTwiceAreNamed) {
+  const std::vector<std::vector<std::string>> twice = {
+      {"--headless", "--headless"}, {"--trace", "a", "--trace", "b"}, {"--cpu=8088", "--cpu=8086"}};
+  for (const auto& args : twice) {
+    host::SessionOptions o;
+    auto cl = Parse(args, o);
+    std::string name = args[0].substr(0, args[0].find('='));
+    EXPECT_EQ(cl.status, 2) << name;
+    EXPECT_EQ(cl.err.rfind("velmora: " + name + " given more than once\n", 0), 0u) << cl.err;
+  }
+}
+
 TEST(Cli, LongArgumentsMakeShortErrorLines) {
   // A huge key name, and one with a line break in it: still one line of at most 200 characters.
   for (std::string key : {std::string(100000, 'k'), std::string("a\nb"),

@@ -298,6 +298,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& 
     if (o->get_expected_max() > 1) {
       o->allow_extra_args(false);
     } else {
+      // Counted after parsing, for a message naming the option the same way for flags and
+      // values.
+      o->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
       once.push_back(o);
     }
   }
