@@ -274,11 +274,21 @@ TEST(SettingsPath, FollowsTheBaseDirectoryRules) {
       {std::nullopt, "/home/u", "/home/u/.config/velmora/velmora.ini"},
       {std::nullopt, std::nullopt, ""},
   };
+  auto Get = [](const char* name) -> std::optional<std::string> {
+    const char* v = std::getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+  };
+  auto Set = [](const char* name, const std::optional<std::string>& v) {
+    v ? setenv(name, v->c_str(), 1) : unsetenv(name);
+  };
+  const auto xdg = Get("XDG_CONFIG_HOME"), home = Get("HOME");
   for (const Case& c : cases) {
-    c.xdg ? setenv("XDG_CONFIG_HOME", c.xdg->c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
-    c.home ? setenv("HOME", c.home->c_str(), 1) : unsetenv("HOME");
+    Set("XDG_CONFIG_HOME", c.xdg);
+    Set("HOME", c.home);
     EXPECT_EQ(host::DefaultSettingsPath(), c.want) << c.xdg.value_or("(unset)");
   }
+  Set("XDG_CONFIG_HOME", xdg);
+  Set("HOME", home);
 }
 
 TEST_F(Settings, WritingThePlaceKeepsEverythingElse) {
