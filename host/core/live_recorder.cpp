@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <thread>
 #include <utility>
 
 #include "host/core/png_file.h"
@@ -11,8 +13,10 @@ namespace host {
 
 LiveRecorder::LiveRecorder(std::string directory) : directory_(std::move(directory)) {
   audio_.self = this;
-  // Live recordings keep up with the show on any machine: the fastest preset.
+  // Live recordings keep up with the show on any machine: the fastest preset, and half the
+  // processors, so that the show's own thread and the window keep theirs.
   videoSettings_.speed = VideoSpeed::kFast;
+  videoSettings_.threads = std::max(2, static_cast<int>(std::thread::hardware_concurrency()) / 2);
 }
 
 LiveRecorder::~LiveRecorder() {
