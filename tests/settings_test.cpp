@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -365,3 +366,38 @@ TEST_F(Settings, WritingThePlaceOnDisk) {
   EXPECT_FALSE(host::SaveWindowPlace(Path("blocker/velmora.ini"), {0, 0, 1, 1}, &error));
   EXPECT_NE(error.find(Path("blocker")), std::string::npos) << error;
 }
+
+#ifdef VELMORA_EXE
+// The program itself finds its settings file by the base directory rules, and a window run with
+// a broken one, or with a stage it cannot reach, ends before any window opens (no display needed).
+TEST_F(Settings, TheProgramRefusesBeforeTheWindowOpens) {
+  struct Case {
+    const char* file;  // the settings file's text, or null for none
+    const char* args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"volume = 50\ntrace = t.jsonl\n", "--press y@0",
+       "/velmora/velmora.ini:2: trace belongs on the command line"},
+      {"fullscreen = true\n[window]\nwidth = -5\n", "",
+       "/velmora/velmora.ini:3: width = -5: not a whole number"},
+      {nullptr, "--start-at scroller2",
+       "--start-at scroller2: the show does not get there: the show waits for a key"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir_ / "velmora");
+    if (c.file) {
+      fs::create_directories(dir_ / "velmora");
+      WriteText(dir_ / "velmora" / "velmora.ini", c.file);
+    }
+    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME=" + dir_.string() + " " +
+                      VELMORA_EXE + " " + c.args + " >" + Path("out") + " 2>" + Path("err");
+    int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc)) << c.args;
+    EXPECT_EQ(WEXITSTATUS(rc), host::kStatusUsage) << c.args;
+    const std::string err = ReadText(Path("err"));
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_EQ(err.rfind("velmora: ", 0), 0u) << err;
+  }
+}
+#endif
