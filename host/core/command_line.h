@@ -1,5 +1,6 @@
-// The program's command line. Parsing only fills in the options: nothing is opened or started,
-// so a bad argument ends the program before anything runs.
+// The program's command line, with the settings file below it. Parsing only fills in the options
+// (reading the settings file is all it does on disk): nothing is written or started, so a bad
+// argument or a broken settings file ends the program before anything runs.
 #pragma once
 
 #include <string>
