@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -255,10 +256,17 @@ TEST(Replay, StagesStartWhereTheTraceSaysAndNeedTheirKeys) {
   ASSERT_TRUE(host::StageStartTime(late, "intro", &lateIntro, &error)) << error;
   EXPECT_GT(lateIntro, intro);
 
+  // The search writes none of the run's outputs: those belong to the run that follows it.
+  const std::string dir = ::testing::TempDir() + "velmora_stage_search_";
   host::SessionOptions resolve = o;
   resolve.window.startAtStage = "intro";
+  resolve.tracePath = dir + "t.jsonl";
+  resolve.wavPath = dir + "s.wav";
+  resolve.screenshots.push_back({1 * kS, dir + "p.png"});
   ASSERT_TRUE(host::ResolveStartAt(resolve, &error)) << error;
   EXPECT_EQ(resolve.window.startAt, intro);
+  for (const auto& path : {resolve.tracePath, resolve.wavPath, resolve.screenshots[0].path})
+    EXPECT_FALSE(std::filesystem::exists(path)) << path;
 
   // Without an answer the show waits at the question and never gets there; with Esc in the
   // scroller it ends first.

@@ -105,16 +105,6 @@ void FastForward::Land() {
 
 // --- Stages --------------------------------------------------------------------------------------
 
-SessionOptions QuietRunOptions(const SessionOptions& options) {
-  SessionOptions quiet = options;
-  quiet.headless = true;
-  quiet.screenshots.clear();
-  quiet.tracePath.clear();
-  quiet.wavPath.clear();
-  quiet.printLastScreen = false;
-  return quiet;
-}
-
 const std::vector<std::string>& StageNames() {
   static const std::vector<std::string> names = {"intro",     "scroller1", "fadein",
                                                  "scroller2", "wipe",      "scroller3"};
@@ -127,6 +117,18 @@ std::string Seconds(pc::Ns t) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.3f s", static_cast<double>(t) / pc::kNsPerSecond);
   return buf;
+}
+
+// The options for a run that only looks for something: the same machine, program and scripted
+// keys; no output of any kind, nothing printed.
+SessionOptions QuietRunOptions(const SessionOptions& options) {
+  SessionOptions quiet;
+  quiet.headless = true;
+  quiet.keys = options.keys;
+  quiet.machine = options.machine;
+  quiet.program = options.program;
+  quiet.printLastScreen = false;
+  return quiet;
 }
 
 // A headless run that watches the trace for the beginning of one stage and stops there.

@@ -37,7 +37,6 @@ class KeyLog {
   void QueueBefore(pc::Machine& m, pc::Ns t) const;
 
   const std::vector<Entry>& Entries() const { return entries_; }
-  bool Empty() const { return entries_.empty(); }
 
  private:
   std::vector<Entry> entries_;
@@ -73,10 +72,6 @@ class FastForward {
   pc::Ns target_ = 0;
   bool replaying_ = false;
 };
-
-// The options for a run that only looks for something: the same machine, program and scripted
-// keys, no output files and nothing printed.
-SessionOptions QuietRunOptions(const SessionOptions& options);
 
 // Show stages as the trace names them, in the order they play.
 const std::vector<std::string>& StageNames();
