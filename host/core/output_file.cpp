@@ -244,7 +244,8 @@ bool OutputFile::Commit(std::string* error) {
     return false;
   };
   if (fd_ < 0 || Failed() || !Flush()) return failed();
-  while (::fsync(fd_) != 0)
+  // EINVAL: a file system that has no sync at all; the data is as safe as it can be made there.
+  while (::fsync(fd_) != 0 && errno != EINVAL)
     if (errno != EINTR) return Fail("write", errno), failed();
   // close() may report a late write error (network file systems); EINTR still closes on Linux.
   int fd = fd_;
