@@ -7,6 +7,9 @@
 //        cache off, so every run loads the script and the module anew.
 // warp:  the share of one core that the page's main thread uses while the warp part plays in
 //        real time with sound (Chromium's TaskDuration over the wall time).
+// speed: the wall time of the first 100 s of the show run as fast as it can (pace=off); against
+//        a build with -DVELMORA_WEB_YIELD=OFF (a page that never yields) it gives what Asyncify
+//        costs (such a page can only be timed so: --speed-only).
 import {mkdtempSync, rmSync, statSync, readdirSync, readFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
@@ -18,7 +21,7 @@ import {Serve} from './serve.mjs';
 
 const {values: opts} = parseArgs({options: {
   page: {type: 'string'}, runs: {type: 'string', default: '7'},
-  seconds: {type: 'string', default: '10'},
+  seconds: {type: 'string', default: '10'}, 'speed-only': {type: 'boolean', default: false},
 }});
 if (!opts.page) throw new Error('usage: bench.mjs --page DIR [--runs N] [--seconds S]');
 
@@ -42,6 +45,15 @@ const work = mkdtempSync(join(tmpdir(), 'velmora-web-bench-'));
 const server = await Serve(opts.page);
 const browser = await LaunchChromium(join(work, 'profile'));
 try {
+  if (!opts['speed-only']) await StartAndWarp();
+  await Speed();
+} finally {
+  await browser.close();
+  await server.close();
+  rmSync(work, {recursive: true, force: true});
+}
+
+async function StartAndWarp() {
   const toReady = [], toFrame = [], clickToFrame = [];
   for (let i = 0; i < Number(opts.runs); ++i) {
     const page = await browser.newPage();
@@ -85,8 +97,19 @@ try {
     await page.close();
   }
   console.log('warp part, main thread     ', Summary(shares, ' % of a core'));
-} finally {
-  await browser.close();
-  await server.close();
-  rmSync(work, {recursive: true, force: true});
+}
+
+async function Speed() {
+  const runs = [];
+  for (let i = 0; i < Number(opts.runs); ++i) {
+    const page = await browser.newPage();
+    await page.goto(server.url + '?press=y@0&pace=off&mute&stop-at=100');
+    await page.waitForFunction(() => window.velmora?.state === 'ready');
+    await page.click('#start');
+    await page.waitForFunction(() => window.velmora.state === 'ended', null,
+                               {timeout: 120000, polling: 10});
+    runs.push(await page.evaluate(() => performance.now() - window.velmora.startMs));
+    await page.close();
+  }
+  console.log('100 s of show, unpaced     ', Summary(runs, ' ms'));
 }
