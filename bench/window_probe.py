@@ -1,0 +1,267 @@
+#!/usr/bin/env python3
+"""Measures the window as a viewer meets it, from outside the program (run by
+bench/window_figures.sh under its own Xvfb and PulseAudio null sink):
+
+  first-frame CMD...        time from starting CMD to the first picture on the X screen
+  cpu PID... --seconds S    CPU % of one core of each process over S seconds
+  keys N KEY DATA.json       presses KEY N times by XTest, recording the null sink's monitor
+                            with timestamps
+  key-times TRACE           the presses' show times from the window's trace, as --press options
+  key-latency DATA TRACE REF key to sound: each onset found where the recording matches REF, a
+                            headless run with the same key times
+  gaps --seconds S          records the monitor while the caller disturbs the window; reports
+                            every run of unchanged samples longer than 5 ms
+
+Only the Python standard library, libX11 and libXtst (ctypes), parec and xdotool.
+"""
+import ctypes
+import json
+import os
+import random
+import statistics
+import struct
+import subprocess
+import sys
+import threading
+import time
+import wave
+
+RATE = 44100  # the null sink's rate: the device rate, the same grid as the headless WAV
+
+
+class X:
+    def __init__(self):
+        self.x = ctypes.CDLL("libX11.so.6")
+        self.t = ctypes.CDLL("libXtst.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XGetImage.restype = ctypes.c_void_p
+        self.x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                     ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x.XGetPixel.restype = ctypes.c_ulong
+        self.x.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+        self.x.XDestroyImage.argtypes = [ctypes.c_void_p]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x.XStringToKeysym.restype = ctypes.c_ulong
+        self.x.XFlush.argtypes = [ctypes.c_void_p]
+        self.t.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                             ctypes.c_ulong]
+        self.d = self.x.XOpenDisplay(None)
+        if not self.d:
+            sys.exit("cannot open the X display")
+        self.root = self.x.XDefaultRootWindow(self.d)
+
+    def keycode(self, name):
+        return self.x.XKeysymToKeycode(self.d, self.x.XStringToKeysym(name.encode()))
+
+    def key(self, code, down):
+        self.t.XTestFakeKeyEvent(self.d, code, 1 if down else 0, 0)
+        self.x.XFlush(self.d)
+
+    def lit(self, x, y, w, h, step=4):
+        """Whether any pixel of the area is not black."""
+        img = self.x.XGetImage(self.d, self.root, x, y, w, h, 0xFFFFFFFF, 2)  # ZPixmap
+        if not img:
+            return False
+        try:
+            for yy in range(0, h, step):
+                for xx in range(0, w, step):
+                    if self.x.XGetPixel(img, xx, yy) & 0xFFFFFF:
+                        return True
+            return False
+        finally:
+            self.x.XDestroyImage(img)
+
+
+class Recorder:
+    """The null sink's monitor, mono at RATE, each block stamped with its arrival time."""
+
+    def __init__(self):
+        self.proc = subprocess.Popen(
+            ["parec", "--raw", "--format=s16le", "--channels=1", "--rate=%d" % RATE,
+             "--latency-msec=2", "--device=@DEFAULT_MONITOR@"], stdout=subprocess.PIPE, bufsize=0)
+        self.data = bytearray()
+        self.stamps = []  # (samples received so far, arrival time)
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        fd = self.proc.stdout.fileno()
+        while True:
+            chunk = os.read(fd, 4096)
+            now = time.monotonic()
+            if not chunk:
+                return
+            self.data += chunk
+            self.stamps.append((len(self.data) // 2, now))
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait()
+        self.thread.join(1)
+        n = len(self.data) // 2
+        samples = struct.unpack("<%dh" % n, bytes(self.data[:2 * n]))
+        return samples, self.stamps
+
+
+def first_frame(cmd, box):
+    x = X()
+    x0, y0, w, h = box
+    start = time.monotonic()
+    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    while time.monotonic() - start < 5:
+        if x.lit(x0, y0, w, h):
+            print("%.1f" % ((time.monotonic() - start) * 1000))
+            break
+    else:
+        print("none")
+    proc.terminate()
+    proc.wait()
+
+
+def cpu(pids, seconds):
+    tick = os.sysconf("SC_CLK_TCK")
+
+    def used(pid):
+        with open("/proc/%s/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+
+    before = {p: used(p) for p in pids}
+    t0 = time.monotonic()
+    time.sleep(seconds)
+    span = time.monotonic() - t0
+    print(" ".join("%.1f" % (100.0 * (used(p) - before[p]) / tick / span) for p in pids))
+
+
+def load_wav(path):
+    w = wave.open(path)
+    assert w.getframerate() == RATE and w.getnchannels() == 1
+    return struct.unpack("<%dh" % w.getnframes(), w.readframes(w.getnframes()))
+
+
+def keys(count, key):
+    """Presses key `count` times into the window, recording the null sink's monitor; gives the
+    wall times of the presses, the recording and its blocks' arrival times."""
+    x = X()
+    code = x.keycode(key)
+    rec = Recorder()
+    time.sleep(1.0)
+    pressed = []
+    for _ in range(count):
+        t = time.monotonic()
+        x.key(code, True)
+        pressed.append(t)
+        time.sleep(0.05)
+        x.key(code, False)
+        time.sleep(0.45 + random.random() * 0.2)
+    time.sleep(0.5)
+    samples, stamps = rec.stop()
+    return pressed, samples, stamps
+
+
+def wall_of(stamps, j):
+    """Wall time at which sample j reached the monitor: a block arrives no earlier than its
+    samples were made, so the least delayed block within a second of it sets the offset."""
+    near = [t - count / RATE for count, t in stamps if abs(count - j) < RATE]
+    return j / RATE + min(near)
+
+
+def key_latencies(pressed, samples, stamps, trace_path, ref_path):
+    """The window's trace gives the show time each press reached the stand-in PC; a headless run
+    with the same keys at the same show times (REF) gives the sound exactly as the window plays
+    it. A press's onset in the recording is where the recording lines up with the reference
+    around the press, sample for sample; its latency is that moment less the press's."""
+    scancode = 2  # the make code of key 1
+    shows = []
+    with open(trace_path) as f:
+        for line in f:
+            e = json.loads(line)
+            if e.get("ev") == "key" and e.get("scancode") == scancode:
+                shows.append(e["t"])
+    ref = load_wav(ref_path)
+    half = RATE // 100  # 10 ms
+    lat = []
+    for t_wall, t_show in zip(pressed, shows[-len(pressed):]):
+        s = int(t_show * RATE) + 1  # the first sample at or after the press
+        guess = int((t_wall - wall_of(stamps, 0)) * RATE)
+        # From the onset on: what comes before it may differ where the device ran dry.
+        want = ref[s:s + half]
+        best, best_j = None, None
+        for j in range(max(0, guess - RATE // 10), min(len(samples) - half, guess + RATE // 5)):
+            if samples[j] != want[0] or samples[j + half // 2] != want[half // 2]:
+                continue
+            sad = sum(abs(samples[j + i] - want[i]) for i in range(half))
+            if best is None or sad < best:
+                best, best_j = sad, j
+                if sad == 0:
+                    break
+        if best_j is None or best > 0:
+            continue
+        lat.append((wall_of(stamps, best_j) - t_wall) * 1000)
+    return lat
+
+
+def gaps(seconds, out_path):
+    rec = Recorder()
+    time.sleep(seconds)
+    samples, _ = rec.stop()
+    runs = []
+    i, n = 0, len(samples)
+    while i < n:
+        j = i
+        while j + 1 < n and samples[j + 1] == samples[i]:
+            j += 1
+        if (j - i + 1) > RATE * 5 // 1000:
+            runs.append(((i) / RATE, (j - i + 1) * 1000 / RATE))
+        i = j + 1
+    with open(out_path, "w") as f:
+        json.dump({"seconds": n / RATE, "runs": runs}, f)
+    longest = max((r[1] for r in runs), default=0)
+    print("recorded %.1f s: %d runs of unchanged sound > 5 ms, longest %.1f ms" %
+          (n / RATE, len(runs), longest))
+
+
+def main():
+    cmd = sys.argv[1]
+    if cmd == "first-frame":
+        box = tuple(int(v) for v in sys.argv[2].split(","))
+        first_frame(sys.argv[3:], box)
+    elif cmd == "cpu":
+        seconds = float(sys.argv[sys.argv.index("--seconds") + 1])
+        cpu([p for p in sys.argv[2:sys.argv.index("--seconds")]], seconds)
+    elif cmd == "keys":
+        # keys COUNT KEY DATA.json: presses, then keeps what the analysis needs.
+        pressed, samples, stamps = keys(int(sys.argv[2]), sys.argv[3])
+        with open(sys.argv[4], "w") as f:
+            json.dump({"pressed": pressed, "stamps": stamps}, f)
+        with open(sys.argv[4] + ".raw", "wb") as f:
+            f.write(struct.pack("<%dh" % len(samples), *samples))
+    elif cmd == "key-times":
+        # key-times TRACE: the show times of the presses of key 1, for the reference run.
+        with open(sys.argv[2]) as f:
+            for line in f:
+                e = json.loads(line)
+                if e.get("ev") == "key" and e.get("scancode") == 2:
+                    print("--press 1@%.9f" % e["t"])
+    elif cmd == "key-latency":
+        # key-latency DATA.json TRACE REF.wav
+        with open(sys.argv[2]) as f:
+            d = json.load(f)
+        with open(sys.argv[2] + ".raw", "rb") as f:
+            raw = f.read()
+        samples = struct.unpack("<%dh" % (len(raw) // 2), raw)
+        lat = sorted(key_latencies(d["pressed"], samples, d["stamps"], sys.argv[3], sys.argv[4]))
+        if not lat:
+            sys.exit("no press found in the recording")
+        print("key to sound over %d of %d presses: min %.1f  median %.1f  max %.1f ms" %
+              (len(lat), len(d["pressed"]), lat[0], statistics.median(lat), lat[-1]))
+    elif cmd == "gaps":
+        gaps(float(sys.argv[2]), sys.argv[3])
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main()
