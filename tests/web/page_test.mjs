@@ -109,6 +109,10 @@ describe('the page shows what the native program shows', () => {
      options: [['press', 'y@0'], ['press', 'f3@40'], ['hold', '4@41+1.5']]},
     {name: 'settings typed at the question', at: '4',
      options: [['press', 'n@0.5'], ['press', '2@1'], ['press', '5@1.5']]},
+    {name: 'monochrome VGA, warp part', at: '40', options: [['press', 'y@0'], ['display', 'vga-mono']]},
+    // The show ends by itself before the stop: the last screen stays, as in a native screenshot
+    // taken after the end.
+    {name: 'EGA: the show ends early', at: '3', options: [['press', 'y@0'], ['display', 'ega']]},
   ];
   for (const c of cases) {
     test(c.name, async () => {
