@@ -156,9 +156,12 @@ bool OutputFile::Open(const std::string& target, std::string* error) {
   return refuse(Message(target, "no free temporary name"));
 }
 
+// The first failure is kept for Commit to report; the temporary goes at once, so that a full disk
+// gets its space back for the other outputs still being written.
 bool OutputFile::Fail(const char* verb, int err) {
   if (error_.empty())
     error_ = std::string("cannot ") + verb + " " + target_ + ": " + std::strerror(err);
+  Abandon();
   return false;
 }
 
@@ -255,10 +258,6 @@ bool OutputFile::Commit(std::string* error) {
     SignalsBlocked blocked;
     if (::rename(temp_.c_str(), target_.c_str()) != 0) {
       Fail("write", errno);
-      ::unlink(temp_.c_str());
-      Unregister(slot_);
-      slot_ = -1;
-      temp_.clear();
       if (error) *error = error_;
       return false;
     }

@@ -68,6 +68,7 @@ void WavFile::Append(const std::int16_t* samples, std::size_t n) {
 }
 
 bool WavFile::Finish(std::string* error) {
+  if (out_.Failed()) return out_.Commit(error);  // reports the first failure
   if (!out_.IsOpen()) {
     if (error) *error = "cannot write " + out_.target() + ": not open";
     return false;

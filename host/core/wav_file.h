@@ -21,7 +21,8 @@ class WavFile {
   bool Finish(std::string* error);
   // Removes the unfinished file.
   void Abandon();
-  bool IsOpen() const { return out_.IsOpen(); }
+  // Opened and not yet finished: also after a failed write, so that Finish reports it.
+  bool IsOpen() const { return out_.IsOpen() || out_.Failed(); }
 
  private:
   OutputFile out_;
