@@ -49,9 +49,12 @@ const VelmoraPage = (() => {
   const startButton = document.getElementById('start');
   const status = document.getElementById('status');
   const context2d = canvas.getContext('2d', {alpha: false});
+  // The picture at its native size, as the show's VGA hands it over (tests read it).
+  const picture = document.createElement('canvas');
+  const pictureContext = picture.getContext('2d', {alpha: false});
   const state = {
     state: 'loading', trace: [], framesDrawn: 0, frame: null, ended: null, args,
-    soundBlocks: 0, soundPeak: 0,
+    soundBlocks: 0, soundPeak: 0, picture,
   };
   window.velmora = state;
 
@@ -115,11 +118,26 @@ const VelmoraPage = (() => {
     pending = true;
     state.frame = frame;
   }
+  // Sharp scaling, as in the window: the picture is drawn onto the screen canvas enlarged by whole
+  // pixels (as many as fit the 4:3 box in each direction), and the browser scales that smoothly
+  // to the box. Pixels stay even and sharp at any size, text included.
+  function ScaleToBox() {
+    if (!picture.width) return;
+    const dpr = window.devicePixelRatio || 1;
+    const kx = Math.max(1, Math.floor((canvas.clientWidth * dpr) / picture.width));
+    const ky = Math.max(1, Math.floor((canvas.clientHeight * dpr) / picture.height));
+    if (canvas.width !== picture.width * kx || canvas.height !== picture.height * ky)
+      canvas.width = picture.width * kx, canvas.height = picture.height * ky;
+    context2d.imageSmoothingEnabled = false;
+    context2d.drawImage(picture, 0, 0, canvas.width, canvas.height);
+  }
+  new ResizeObserver(ScaleToBox).observe(canvas);
   function Draw() {
     if (pending) {
-      if (canvas.width !== image.width || canvas.height !== image.height)
-        canvas.width = image.width, canvas.height = image.height;
-      context2d.putImageData(image, 0, 0);
+      if (picture.width !== image.width || picture.height !== image.height)
+        picture.width = image.width, picture.height = image.height;
+      pictureContext.putImageData(image, 0, 0);
+      ScaleToBox();
       pending = false;
       state.framesDrawn++;
       if (state.framesDrawn === 1) state.firstFrameMs = performance.now();

@@ -68,7 +68,7 @@ const Ended = (page, timeout = 60000) =>
 
 async function Canvas(page) {
   const {width, height, b64} = await page.evaluate(() => {
-    const c = document.getElementById('screen-canvas');
+    const c = window.velmora.picture;  // the canvas of the picture as handed over
     const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
     let s = '';
     for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
