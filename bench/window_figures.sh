@@ -48,7 +48,8 @@ window() { xdotool search --sync --name '^Velmora' | head -1; }
 # Summary of numbers on stdin: min / median / max.
 summary() {
   python3 -c 'import sys,statistics as s; v=sorted(float(x) for x in sys.stdin.read().split());
-print("min %.1f  median %.1f  max %.1f  (%d runs)" % (v[0], s.median(v), v[-1], len(v)))'
+print("min %.1f  median %.1f  max %.1f  (%d runs)" % (v[0], s.median(v), v[-1], len(v))
+      if v else "no figure")'
 }
 
 busy=()
@@ -69,6 +70,7 @@ measure() {
 
   # Start to the first picture: the boot screen's first line, polled on the root window.
   for _ in $(seq "$runs"); do
+    rm -rf "$XDG_CONFIG_HOME"  # the window opens at its first place, centred
     $probe first-frame 420,135,400,60 "$velmora"
     sleep 0.5
   done | grep -v none | summary | sed 's/^/first frame ms: /'

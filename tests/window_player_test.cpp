@@ -189,6 +189,7 @@ TEST(HostKeys, TakeOnlyCombinationsTheShowNeverSees) {
       {SDL_SCANCODE_RIGHT, SDLK_RIGHT, KMOD_LCTRL, HostAction::kSeekAhead},
       {SDL_SCANCODE_F5, SDLK_F5, KMOD_LCTRL, HostAction::kScreenshot},
       {SDL_SCANCODE_F5, SDLK_F5, KMOD_LCTRL | KMOD_LALT, HostAction::kRecordVideo},
+      {SDL_SCANCODE_F5, SDLK_F5, KMOD_RCTRL | KMOD_LSHIFT, HostAction::kRecordVideo},
       {SDL_SCANCODE_F6, SDLK_F6, KMOD_LCTRL, HostAction::kRecordSound},
       {SDL_SCANCODE_F5, SDLK_F5, KMOD_NONE, std::nullopt},  // the show's colour keys
       {SDL_SCANCODE_3, SDLK_3, KMOD_NONE, std::nullopt},

@@ -31,7 +31,9 @@ std::optional<HostAction> HostActionFor(SDL_Scancode scancode, SDL_Keycode keyco
     case SDL_SCANCODE_RIGHT:
       return HostAction::kSeekAhead;
     case SDL_SCANCODE_F5:
-      return alt ? HostAction::kRecordVideo : HostAction::kScreenshot;
+      // Ctrl+Alt+F5 switches to a text console on most Linux desktops, so it never reaches the
+      // window there: Ctrl+Shift+F5 does the same.
+      return alt || (modifiers & KMOD_SHIFT) ? HostAction::kRecordVideo : HostAction::kScreenshot;
     case SDL_SCANCODE_F6:
       return HostAction::kRecordSound;
     default:

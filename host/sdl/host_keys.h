@@ -20,7 +20,7 @@ enum class HostAction {
   kSeekAhead,     // Ctrl+Right
   kScreenshot,    // Ctrl+F5
   kRecordSound,   // Ctrl+F6
-  kRecordVideo,   // Ctrl+Alt+F5
+  kRecordVideo,   // Ctrl+Alt+F5, Ctrl+Shift+F5
 };
 
 // The host action for a key going down, or none when the key is the show's. Letters follow the

@@ -46,6 +46,11 @@ class LiveWindow {
     ShowPlayer::Links links;
     links.sound = haveSound ? &sound_ : nullptr;
     links.startAt = w.startAt;
+    links.recorder = &recorder_;
+    // The show's thread feeds the sound device: it asks for the priority SDL gives such threads
+    // (a lower nice value where the system allows it, through RealtimeKit on most desktops).
+    links.threadStart = [] { SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH); };
+    recorder_.SetVideoSettings(options_.video);
     player_ = std::make_unique<ShowPlayer>(options_, links);
     if (!player_->Open(error)) return kStatusUsage;
     WindowPlacement place{w.x, w.y, w.width, w.height, w.fullscreen, w.integerScale};
@@ -58,6 +63,8 @@ class LiveWindow {
     int status = player_->Join(error);
     if (quitStatus_) status = quitStatus_;
     gLive = nullptr;
+    recorder_.StopAll();
+    ReportRecording();
     SavePlace();
     if (std::getenv("VELMORA_SOUND_STATS"))
       std::fprintf(stderr,
@@ -90,6 +97,7 @@ class LiveWindow {
         window_.Show(frame_);
         lastFrame = Clock::now();
       }
+      ReportRecording();
       UpdateTitle();
       if (closing_) return;
       // Stopped (a quit, a signal, an error): the window closes. Ended by itself: the last
@@ -206,8 +214,32 @@ class LiveWindow {
       case HostAction::kScreenshot:
       case HostAction::kRecordSound:
       case HostAction::kRecordVideo:
+        Record(action);
         break;
     }
+  }
+
+  // Ctrl+F5: the picture as the window shows it; Ctrl+F6, Ctrl+Alt+F5: sound or video files
+  // started and stopped, each named velmora-NNN in the current directory.
+  void Record(HostAction action) {
+    std::string message;
+    if (action == HostAction::kScreenshot) {
+      Box box = window_.ShownArea();
+      recorder_.SaveScreenshot(box.w, box.h, &message);
+    } else if (action == HostAction::kRecordSound) {
+      recorder_.ToggleWav(&message);
+    } else {
+      recorder_.ToggleVideo(&message);
+    }
+    std::fprintf(stderr, "velmora: %s\n", message.c_str());
+    Notice(message);
+  }
+
+  void ReportRecording() {
+    std::string failed = recorder_.TakeError();
+    if (failed.empty()) return;
+    std::fprintf(stderr, "velmora: %s\n", failed.c_str());
+    Notice(failed);
   }
 
   void Notice(std::string text) {
@@ -224,6 +256,10 @@ class LiveWindow {
       if (!stage.empty()) title += " - " + stage;
       if (player_->Paused()) title += " - paused";
     }
+    if (recorder_.RecordingVideo())
+      title += " - recording video";
+    else if (recorder_.RecordingWav())
+      title += " - recording sound";
     if (!notice_.empty()) {
       if (Clock::now() < noticeUntil_)
         title += " - " + notice_;
@@ -243,6 +279,7 @@ class LiveWindow {
     if (LiveWindow* live = gLive) {
       live->player_->Quit(kStatusInterrupted);
       live->player_->Join(nullptr);
+      live->recorder_.StopAll();
       live->SavePlace();
     }
     std::fflush(stdout);
@@ -262,6 +299,7 @@ class LiveWindow {
   static inline LiveWindow* gLive = nullptr;
 
   SessionOptions options_;
+  LiveRecorder recorder_;
   Window window_;
   SoundOut sound_;
   std::unique_ptr<ShowPlayer> player_;

@@ -64,6 +64,7 @@ class ShowPlayer::OneRun : public ShowRun {
       sampler_ = std::make_unique<LevelSampler>(sink->RateHz());
       AddAudioSink(sampler_.get());
     }
+    if (LiveRecorder* r = p_.links_.recorder) AddAudioSink(&r->Audio());
   }
 
   // The frame in the making is composed only where it will be shown: not in the replay.
@@ -98,6 +99,11 @@ class ShowPlayer::OneRun : public ShowRun {
 
   void OnRetrace(pc::Machine& m) override {
     if (replay_.Replaying()) return;
+    if (LiveRecorder* r = p_.links_.recorder) {
+      // The card's levels up to the picture first, so that a recording's sound keeps pace.
+      if (pc::SoundBlaster* card = m.soundBlaster()) card->FlushOutput();
+      r->OnFrame(m.Now(), m.vga().Frame());
+    }
     // The lamp stays on a little after the last sector, so that a short read is still seen.
     bool lamp = m.Now() < driveBusyUntil_ + kDriveLampAfterglowNs;
     const pc::Picture& picture = m.vga().Frame();
@@ -275,7 +281,10 @@ bool ShowPlayer::Open(std::string* error) {
 }
 
 void ShowPlayer::Start() {
-  thread_ = std::thread([this] { status_ = RunAll(&error_); });
+  thread_ = std::thread([this] {
+    if (links_.threadStart) links_.threadStart();
+    status_ = RunAll(&error_);
+  });
 }
 
 int ShowPlayer::Join(std::string* error) {

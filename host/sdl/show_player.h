@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/core/live_recorder.h"
 #include "host/core/pc_keys.h"
 #include "host/core/replay.h"
 #include "host/core/session.h"
@@ -45,10 +46,12 @@ class SoundSink {
 class ShowPlayer {
  public:
   struct Links {
-    SoundSink* sound = nullptr;  // none: paced by the wall clock, silent
-    bool paced = true;           // false: as fast as it goes (tests)
-    pc::Ns startAt = 0;          // starts here, replaying the time before silently
-    pc::Ns stopAt = pc::kNever;  // stops here with the status of a closed window (tests)
+    SoundSink* sound = nullptr;        // none: paced by the wall clock, silent
+    bool paced = true;                 // false: as fast as it goes (tests)
+    pc::Ns startAt = 0;                // starts here, replaying the time before silently
+    pc::Ns stopAt = pc::kNever;        // stops here with the status of a closed window (tests)
+    LiveRecorder* recorder = nullptr;  // takes every picture and the card's levels
+    void (*threadStart)() = nullptr;   // called first on the show's thread
   };
 
   ShowPlayer(const SessionOptions& options, Links links);

@@ -290,6 +290,16 @@ void Window::NoteGeometry() {
   SDL_GetWindowSize(window_, &windowed_.width, &windowed_.height);
 }
 
+Box Window::ShownArea() const {
+  int w = 0, h = 0;
+  if (renderer_)
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+  else
+    SDL_GetWindowSize(window_, &w, &h);
+  if (!havePicture_ || w <= 0 || h <= 0) return Box{0, 0, w, h};
+  return ShownBox(frame_.picture, w, h, integerOnly_);
+}
+
 WindowPlacement Window::Placement() const {
   WindowPlacement p = windowed_;
   p.fullscreen = window_ && Fullscreen();

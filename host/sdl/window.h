@@ -45,6 +45,8 @@ class Window {
   void SetIntegerOnly(bool on);
   bool IntegerOnly() const { return integerOnly_; }
   void SetTitle(const std::string& title);
+  // Where the picture lies in the window now.
+  Box ShownArea() const;
   // Size and position of the window when it is not full screen (for the settings).
   WindowPlacement Placement() const;
   // "gpu" or "cpu": where the scaling is done.
