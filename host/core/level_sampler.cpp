@@ -22,21 +22,22 @@ void LevelSampler::RunTo(pc::Ns t) {
 
 // While the consumers run, SamplesMade() is the index of the block's first sample.
 void LevelSampler::HandOver() {
-  if (block_.empty()) return;
-  handing_.swap(block_);
-  for (auto& c : consumers_) c(handing_.data(), handing_.size());
-  made_ += static_cast<std::int64_t>(handing_.size());
-  handing_.clear();
+  const std::size_t n = filled_;
+  if (n == 0) return;
+  filled_ = 0;
+  for (auto& c : consumers_) c(block_.data(), n);
+  made_ += static_cast<std::int64_t>(n);
 }
 
 void LevelSampler::Emit(std::int64_t upTo) {
-  constexpr std::int64_t kBlock = 4096;
   if (consumers_.empty()) made_ = std::max(made_, upTo);
   while (SamplesMade() < upTo) {
+    if (block_.empty()) block_.resize(kBlock);
     auto n = static_cast<std::size_t>(
-        std::min(kBlock - static_cast<std::int64_t>(block_.size()), upTo - SamplesMade()));
-    block_.insert(block_.end(), n, current_);
-    if (!inBlocks_ || block_.size() == static_cast<std::size_t>(kBlock)) HandOver();
+        std::min(static_cast<std::int64_t>(kBlock - filled_), upTo - SamplesMade()));
+    std::fill_n(block_.data() + filled_, n, current_);
+    filled_ += n;
+    if (!inBlocks_ || filled_ == kBlock) HandOver();
   }
 }
 

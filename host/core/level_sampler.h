@@ -35,7 +35,7 @@ class LevelSampler : public pc::AudioSink {
   // Makes every sample whose time lies before t.
   void RunTo(pc::Ns t);
 
-  std::int64_t SamplesMade() const { return made_ + static_cast<std::int64_t>(block_.size()); }
+  std::int64_t SamplesMade() const { return made_ + static_cast<std::int64_t>(filled_); }
   // Index of the first sample at or after t.
   static std::int64_t SampleAt(pc::Ns t, std::int64_t rateHz = kWavRateHz);
   // 8-bit unsigned level (128 = silence) as a 16-bit signed sample.
@@ -51,8 +51,9 @@ class LevelSampler : public pc::AudioSink {
   std::vector<Consumer> consumers_;
   std::int16_t current_ = 0;
   std::int64_t made_ = 0;
-  std::vector<std::int16_t> block_;    // made, not yet handed over
-  std::vector<std::int16_t> handing_;  // being handed over
+  static constexpr std::size_t kBlock = 4096;
+  std::vector<std::int16_t> block_;  // kBlock samples once used; the first filled_ not handed over
+  std::size_t filled_ = 0;
   bool inBlocks_ = false;
 };
 

@@ -10,8 +10,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 namespace host {
 
@@ -108,7 +112,83 @@ std::string RandomSuffix() {
   return s;
 }
 
+// Writes all n bytes at `at`: 0, or the reason it could not.
+int WriteAll(int fd, const unsigned char* p, std::size_t n, std::uint64_t at) {
+  while (n > 0) {
+    ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(at));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (w == 0) return ENOSPC;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+    at += static_cast<std::uint64_t>(w);
+  }
+  return 0;
+}
+
+// Starts writing what is complete to the disk now, while the run goes on, so that the sync at
+// Commit has little left to wait for. Only a hint: the sync still checks everything.
+void StartWriteback(int fd, std::uint64_t at, std::size_t n) {
+  ::sync_file_range(fd, static_cast<off_t>(at), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+}
+
 }  // namespace
+
+struct OutputFile::Writer {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool busy = false, quit = false;
+  int fd = -1, err = 0;
+  std::vector<unsigned char> block;  // the buffer being written
+  std::size_t length = 0;
+  std::uint64_t at = 0;
+  std::thread thread{[this] { Loop(); }};
+
+  ~Writer() {
+    {
+      std::lock_guard lock(mu);
+      quit = true;
+    }
+    cv.notify_all();
+    thread.join();
+  }
+  void Loop() {
+    std::unique_lock lock(mu);
+    for (;;) {
+      cv.wait(lock, [this] { return busy || quit; });
+      if (!busy) return;
+      lock.unlock();
+      int e = WriteAll(fd, block.data(), length, at);
+      if (e == 0) StartWriteback(fd, at, length);
+      lock.lock();
+      err = e;
+      busy = false;
+      cv.notify_all();
+    }
+  }
+  // Waits until the block in hand is written: 0, or the reason it could not be.
+  int Wait() {
+    std::unique_lock lock(mu);
+    cv.wait(lock, [this] { return !busy; });
+    return std::exchange(err, 0);
+  }
+  // Takes the buffer's bytes to write (after Wait); hands back the buffer it wrote before.
+  void Post(int file, std::vector<unsigned char>& buffer, std::size_t n, std::uint64_t offset) {
+    {
+      std::lock_guard lock(mu);
+      block.swap(buffer);
+      fd = file;
+      length = n;
+      at = offset;
+      busy = true;
+    }
+    cv.notify_all();
+  }
+};
+
+OutputFile::OutputFile() = default;
 
 OutputFile::~OutputFile() {
   Abandon();
@@ -166,27 +246,22 @@ bool OutputFile::Fail(const char* verb, int err) {
 }
 
 bool OutputFile::PutAt(const unsigned char* p, std::size_t n, std::uint64_t at) {
-  while (n > 0) {
-    ssize_t w = ::pwrite(fd_, p, n, static_cast<off_t>(at));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return Fail("write", errno);
-    }
-    if (w == 0) return Fail("write", ENOSPC);
-    p += w;
-    n -= static_cast<std::size_t>(w);
-    at += static_cast<std::uint64_t>(w);
-  }
+  if (int e = WriteAll(fd_, p, n, at)) return Fail("write", e);
   return true;
 }
 
-bool OutputFile::Flush() {
+bool OutputFile::Flush(bool background) {
+  if (writer_)
+    if (int e = writer_->Wait()) return Fail("write", e);
   if (buffered_ == 0) return true;
-  if (!PutAt(buffer_.data(), buffered_, flushed_)) return false;
-  // Start writing what is complete to the disk now, while the run goes on, so that the sync at
-  // Commit has little left to wait for. Only a hint: the sync still checks everything.
-  ::sync_file_range(fd_, static_cast<off_t>(flushed_), static_cast<off_t>(buffered_),
-                    SYNC_FILE_RANGE_WRITE);
+  if (background) {
+    if (!writer_) writer_ = std::make_unique<Writer>();
+    writer_->Post(fd_, buffer_, buffered_, flushed_);
+    buffer_.resize(kBufferBytes);
+  } else {
+    if (!PutAt(buffer_.data(), buffered_, flushed_)) return false;
+    StartWriteback(fd_, flushed_, buffered_);
+  }
   flushed_ += buffered_;
   buffered_ = 0;
   return true;
@@ -204,7 +279,7 @@ bool OutputFile::WriteSlow(const void* p, std::size_t n) {
     size_ += take;
     bytes += take;
     n -= take;
-    if (buffered_ == buffer_.size() && !Flush()) return false;
+    if (buffered_ == buffer_.size() && !Flush(true)) return false;
   }
   return true;
 }
@@ -279,6 +354,7 @@ bool OutputFile::Commit(std::string* error) {
 }
 
 void OutputFile::Abandon() {
+  if (writer_) writer_->Wait();  // the writer lets go of the file first
   Close();
   if (!temp_.empty()) {
     SignalsBlocked blocked;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ namespace host {
 
 class OutputFile {
  public:
-  OutputFile() = default;
+  OutputFile();
   ~OutputFile();  // abandons an uncommitted file
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -60,7 +61,9 @@ class OutputFile {
  private:
   bool WriteSlow(const void* p, std::size_t n);
   bool PutAt(const unsigned char* p, std::size_t n, std::uint64_t at);  // all n bytes, or fails
-  bool Flush();
+  // Writes the buffer out; in the background: handed to the writer thread while the next one
+  // fills. Either way it first waits for the block the writer has in hand.
+  bool Flush(bool background = false);
   bool Fail(const char* verb, int err);
   void Close();
 
@@ -71,6 +74,10 @@ class OutputFile {
   std::size_t buffered_ = 0;
   std::uint64_t flushed_ = 0;  // bytes in the file itself
   std::uint64_t size_ = 0;     // logical size, buffered bytes included
+  // A thread of the file's own that writes full buffers to the disk while the next one fills,
+  // started with the first full buffer (small files never have one).
+  struct Writer;
+  std::unique_ptr<Writer> writer_;
 };
 
 // An output named on the command line: what asked for it ("--trace") and its file name.
