@@ -183,6 +183,7 @@ struct Case {
   std::map<std::string, Left> left;            // every entry of the directory afterwards
   std::string says = {};                       // a part of what standard error says
   bool tempsMayStay = false;                   // SIGKILL: nothing can clean up
+  std::uintmax_t signalAfterBytes = 0;         // signals once a temporary holds this much
 };
 
 // The status of signals sent together: 128 + the one delivered first (pending signals arrive in
@@ -224,6 +225,16 @@ std::vector<Case> Cases() {
        {SIGINT, SIGTERM},
        kFirstSignal,
        {{"s.wav", Left::kWav}, {"t.jsonl", Left::kTrace}}},
+      // Well into the run, with the sound file's writer busy.
+      {"signal_late_in_the_run",
+       Nothing,
+       kAll,
+       {SIGTERM},
+       143,
+       {{"s.wav", Left::kWav}, {"t.jsonl", Left::kTrace}},
+       "",
+       false,
+       8'000'000},
       // A third signal ends at once; whatever was not complete is not left half-written.
       {"three_signals_end_at_once",
        Nothing,
@@ -411,10 +422,11 @@ bool IsTemporary(const std::string& name) {
   return name.size() > 5 && name[0] == '.' && name.compare(name.size() - 4, 4, ".tmp") == 0;
 }
 
-bool HasTemporary(const fs::path& dir) {
+// Whether a temporary of at least `bytes` bytes is there.
+bool HasTemporary(const fs::path& dir, std::uintmax_t bytes = 0) {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir, ec))
-    if (IsTemporary(e.path().filename().string())) return true;
+    if (IsTemporary(e.path().filename().string()) && e.file_size(ec) >= bytes && !ec) return true;
   return false;
 }
 
@@ -457,7 +469,7 @@ TEST_P(Outputs, StatusAndFilesLeft) {
   if (!c.signals.empty()) {
     // Once a temporary exists the outputs are open and the signals are caught.
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!HasTemporary(dir) && std::chrono::steady_clock::now() < until)
+    while (!HasTemporary(dir, c.signalAfterBytes) && std::chrono::steady_clock::now() < until)
       if (::waitpid(pid, &early, WNOHANG) == pid) {
         reaped = true;
         break;

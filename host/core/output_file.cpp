@@ -155,6 +155,10 @@ struct OutputFile::Writer {
     thread.join();
   }
   void Loop() {
+    // Signals go to the program's other threads, which answer them.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
     std::unique_lock lock(mu);
     for (;;) {
       cv.wait(lock, [this] { return busy || quit; });
