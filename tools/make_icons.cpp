@@ -5,7 +5,9 @@
 // The icon is the logo's emblem (the ringed V) on its bevelled cells, in the greys the logo
 // settles to in the main part (TargetGreys; the emblem black). The square is taken as it shows on
 // a 4:3 screen: mode 13h pixels are 1.2 times as tall as wide, so the crop is 106 logo pixels
-// across and 88 down, the ring and the V without the warp streaks beside them. Each size is
+// across and 88 down, the ring and the V without the warp streaks beside them. The emblem's
+// black spans columns 114-205 and rows 21-94 of the logo; the crop leaves 7 pixels of cells
+// around it on every side. Each size is
 // resampled by area, so small icons average the cells and large ones keep the logo's pixels sharp
 // with blended edges.
 //
@@ -27,7 +29,7 @@
 namespace {
 
 constexpr int kLogoW = 320, kLogoH = 160;
-constexpr int kCropX = 107, kCropY = 5, kCropW = 106, kCropH = 88;
+constexpr int kCropX = 107, kCropY = 14, kCropW = 106, kCropH = 88;
 constexpr int kSizes[] = {16, 32, 48, 64, 128, 256};
 
 // The logo pixel's grey level 0..255 as the main part shows it at rest: the DAC's 6-bit level
