@@ -14,10 +14,14 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
-# Debian wants the manual page and the changelog compressed; the plain install keeps them plain.
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/package_docs.cmake)
+# Debian wants the manual page and the changelog compressed, no .comment section in the
+# executable and the licence in the copyright file only; the plain install keeps its files as
+# they are.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/package_prepare.cmake)
 set(VELMORA_PACKAGE_CHANGELOG ${CMAKE_SOURCE_DIR}/packaging/changelog)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackVelmora.cmake)
 file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
-     "set(VELMORA_PACKAGE_CHANGELOG \"${VELMORA_PACKAGE_CHANGELOG}\")\n")
+     "set(VELMORA_PACKAGE_CHANGELOG \"${VELMORA_PACKAGE_CHANGELOG}\")\n"
+     "set(VELMORA_INSTALL_BINDIR \"${VELMORA_INSTALL_BINDIR}\")\n"
+     "set(VELMORA_STRIP \"${CMAKE_STRIP}\")\n")
 include(CPack)
