@@ -119,6 +119,7 @@ TEST(WindowOptions, BadValuesAreRefusedByName) {
       {{"--headless", "--start-at", "3"}, "--start-at 3: only the window starts later"},
       {{"--config", ""}, "--config"},
       {{"--volume", "50", "--volume", "60"}, "--volume"},
+      {{"--fullscreen", "--windowed"}, "--"},
   };
   for (const Case& c : cases) {
     host::SessionOptions o;
@@ -165,8 +166,9 @@ TEST_F(Settings, TheFileFillsInWhatTheCommandLineLeavesOut) {
 
   // The command line wins, option by option.
   host::SessionOptions c;
-  cl = Parse({"--cpu", "8088", "--volume", "80", "--scale", "sharp"}, c, path);
+  cl = Parse({"--cpu", "8088", "--volume", "80", "--scale", "sharp", "--windowed"}, c, path);
   ASSERT_TRUE(cl.run) << cl.err;
+  EXPECT_FALSE(c.window.fullscreen);
   EXPECT_EQ(c.machine.cpu, pc::CpuClass::k8088);
   EXPECT_EQ(c.window.volume, 80);
   EXPECT_FALSE(c.window.integerScale);

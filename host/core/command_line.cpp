@@ -238,7 +238,21 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& 
   app.add_flag("--headless", options.headless, "Run without window, sound device or pacing");
   app.footer(
       "KEY: esc, space, enter, f1-f12, 0-9, a-z, break (Ctrl+Break), pause, ctrl, shift, alt;\n"
-      "     modifiers combine with +: ctrl+break, shift+f6, alt+x");
+      "     modifiers combine with +: ctrl+break, shift+f6, alt+x\n"
+      "\n"
+      "Keys of the window (the show never sees them):\n"
+      "  Pause                 pause and resume\n"
+      "  Ctrl+Q                quit at once (status 130, as the close button)\n"
+      "  F11, Alt+Enter        full screen on and off\n"
+      "  Ctrl+Up, Ctrl+Down    volume up or down by 10 %\n"
+      "  Ctrl+M                mute on and off\n"
+      "  Ctrl+I                whole multiples only, or sharp scaling to the window\n"
+      "  Ctrl+Left, Ctrl+Right jump 10 s back or ahead (replayed from power-on)\n"
+      "  Ctrl+F5               save the picture as shown (velmora-NNN.png)\n"
+      "  Ctrl+F6               start or stop recording the sound (velmora-NNN.wav)\n"
+      "  Ctrl+Alt+F5, Ctrl+Shift+F5\n"
+      "                        start or stop recording a video (velmora-NNN.mp4)\n"
+      "  any key, once ended   close the window");
   app.add_option("--press", presses, "Press KEY at show time SECONDS, release it 0.1 s later")
       ->type_name("KEY@SECONDS");
   app.add_option("--hold", holds, "Hold KEY down from SECONDS for DURATION, with key repeat")
@@ -274,7 +288,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& 
   app.add_option("--sound-card", soundCard,
                  "Sound card: none, or PORT:IRQ (default 220:7; IRQ none: no interrupt line)")
       ->type_name("none|PORT:IRQ");
-  app.add_flag("--fullscreen", options.window.fullscreen, "Start the window in full screen");
+  bool windowed = false;
+  CLI::Option* fullscreen =
+      app.add_flag("--fullscreen", options.window.fullscreen, "Start the window in full screen");
+  app.add_flag("--windowed", windowed,
+               "Start the window out of full screen, whatever the settings file says")
+      ->excludes(fullscreen);
   app.add_option("--volume", volume, "Sound volume in percent (default 100)")->type_name("0-100");
   app.add_option("--scale", scale,
                  "Scaling: sharp (fills the window) or integer (whole multiples only)")
@@ -358,6 +377,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& 
       };
       if (!ApplySettings(app, path, entries, check, options.window, &why)) throw BadArgument{why};
     }
+    if (windowed) options.window.fullscreen = false;
     for (const char* option :
          {"--cpu", "--display", "--sound-card", "--volume", "--scale", "--sound-filter"})
       if (app.count(option)) ApplyViewerSetting(option, app[option]->as<std::string>(), options);
