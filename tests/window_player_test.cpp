@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "host/core/level_sampler.h"
@@ -142,6 +144,81 @@ TEST(WindowPlayer, SeekLandsOnTheRunThatPlayedThere) {
     SCOPED_TRACE(until);
     Check(kAt, until);
   }
+}
+
+// The player on its own thread, as the window runs it, unpaced; paused before it starts, so
+// that it holds at its first turn after startAt.
+class PausedPlayer {
+ public:
+  PausedPlayer(pc::Ns startAt, pc::Ns stopAt) {
+    links_.sound = &sink;
+    links_.paced = false;
+    links_.startAt = startAt;
+    links_.stopAt = stopAt;
+    player = std::make_unique<ShowPlayer>(options_, links_);
+    std::string error;
+    EXPECT_TRUE(player->Open(&error)) << error;
+    player->SetPaused(true);
+    player->Start();
+  }
+  ~PausedPlayer() { player->Quit(host::kStatusInterrupted); }
+
+  // Waits (up to ten seconds) until the show's time satisfies `reached`; gives that time.
+  template <typename Reached>
+  pc::Ns WaitFor(Reached reached) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!reached(player->ShowTime()) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return player->ShowTime();
+  }
+
+  CollectingSink sink;
+  std::unique_ptr<ShowPlayer> player;
+
+ private:
+  host::SessionOptions options_ = Options();
+  ShowPlayer::Links links_;
+};
+
+TEST(WindowPlayer, PauseHoldsTheShowAndChangesNothingInIt) {
+  constexpr pc::Ns kAt = 20 * kS, kStop = 25 * kS;
+  PausedPlayer p(kAt, kStop);
+  ASSERT_EQ(p.WaitFor([](pc::Ns t) { return t >= kAt; }), kAt);
+  const std::size_t heard = p.sink.samples.size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Unpaced, the show would be far past its stop by now.
+  EXPECT_EQ(p.player->ShowTime(), kAt);
+  EXPECT_FALSE(p.player->Finished());
+  EXPECT_EQ(p.sink.samples.size(), heard);
+
+  p.player->SetPaused(false);
+  std::string error;
+  EXPECT_EQ(p.player->Join(&error), host::kStatusInterrupted) << error;
+  // The same sound as a run that never paused.
+  Played straight = Play(kAt, kStop);
+  EXPECT_TRUE(p.sink.samples == straight.samples);
+  EXPECT_FALSE(straight.samples.empty());
+}
+
+TEST(WindowPlayer, SeeksAndQuitWorkWhilePaused) {
+  constexpr pc::Ns kAt = 20 * kS;
+  PausedPlayer p(kAt, pc::kNever);
+  ASSERT_EQ(p.WaitFor([](pc::Ns t) { return t >= kAt; }), kAt);
+  // Ahead by 10 s from where it holds (its next turn, 2 ms on), and paused there again.
+  p.player->SeekBy(10 * kS);
+  pc::Ns landed = p.WaitFor([](pc::Ns t) { return t >= 30 * kS; });
+  EXPECT_GE(landed, 30 * kS);
+  EXPECT_LE(landed, 30 * kS + 10 * pc::kNsPerMs);
+  EXPECT_TRUE(p.player->Paused());
+  // Back past power-on: from power-on.
+  p.player->SeekBy(-100 * kS);
+  EXPECT_LE(p.WaitFor([](pc::Ns t) { return t < kS; }), 10 * pc::kNsPerMs);
+  // A quit ends the paused run at once, with the status asked for.
+  p.player->Quit(host::kStatusTerminated);
+  std::string error;
+  EXPECT_EQ(p.player->Join(&error), host::kStatusTerminated) << error;
+  EXPECT_TRUE(p.player->Finished());
+  EXPECT_FALSE(p.player->EndedByItself());
 }
 
 TEST(WindowPlayer, StartPastTheEndShowsTheLastScreen) {
