@@ -20,9 +20,13 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+// Last: Xlib's macros (None, Status, Bool) would clash with names above.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -174,6 +178,14 @@ enum class Left {
   kTraceOrAbsent,
 };
 
+// The window, under an X server of the case's own, taken away from the X side.
+enum class XSide {
+  kNoWindow,    // no display at all (the window cannot open)
+  kDestroy,     // another client destroys the window (XDestroyWindow)
+  kKillClient,  // another client ends the program's connection (XKillClient, as xkill does)
+  kServerGone,  // the X server ends
+};
+
 struct Case {
   const char* name;
   std::function<void(const fs::path&)> setup;  // makes what is there before the run
@@ -184,6 +196,7 @@ struct Case {
   std::string says = {};                       // a part of what standard error says
   bool tempsMayStay = false;                   // SIGKILL: nothing can clean up
   std::uintmax_t signalAfterBytes = 0;         // signals once a temporary holds this much
+  XSide xSide = XSide::kNoWindow;
 };
 
 // The status of signals sent together: 128 + the one delivered first (pending signals arrive in
@@ -387,6 +400,39 @@ std::vector<Case> Cases() {
        {},
        0,
        {{"real", Left::kOld}, {"s.wav", Left::kWav}, {"t.jsonl", Left::kTrace}}},
+      // A link stands for what it leads to: one to a device, a FIFO or an open file of a
+      // process (as /dev/stdout is) is refused like that and stays; one leading nowhere is
+      // replaced.
+      {"link_to_a_process_file",
+       [](const fs::path& d) { fs::create_symlink("/proc/self/fd/1", d / "t.jsonl"); },
+       kRun + " --trace t.jsonl",
+       {},
+       2,
+       {{"t.jsonl", Left::kLink}},
+       "cannot write t.jsonl: not a regular file"},
+      {"link_to_a_device",
+       [](const fs::path& d) { fs::create_symlink("/dev/null", d / "s.wav"); },
+       kRun + " --wav s.wav",
+       {},
+       2,
+       {{"s.wav", Left::kLink}},
+       "cannot write s.wav: not a regular file"},
+      {"link_to_a_fifo",
+       [](const fs::path& d) {
+         ::mkfifo((d / "f").c_str(), 0644);
+         fs::create_symlink("f", d / "a.png");
+       },
+       kRun + " --screenshot 5=a.png",
+       {},
+       2,
+       {{"f", Left::kFifo}, {"a.png", Left::kLink}},
+       "cannot write a.png: not a regular file"},
+      {"link_leading_nowhere_is_replaced",
+       [](const fs::path& d) { fs::create_symlink("gone", d / "t.jsonl"); },
+       kRun + " --trace t.jsonl",
+       {},
+       0,
+       {{"t.jsonl", Left::kTrace}}},
       // The last screen could not be printed.
       {"stdout_full",
        Nothing,
@@ -414,6 +460,21 @@ std::vector<Case> Cases() {
                      {sig},
                      128 + sig,
                      {{"s.wav", Left::kWav}, {"t.jsonl", Left::kTrace}}});
+  // The window taken away from the X side ends like a closed window, the outputs complete.
+  const std::pair<const char*, XSide> xSides[] = {{"window_destroyed", XSide::kDestroy},
+                                                  {"x_client_killed", XSide::kKillClient},
+                                                  {"x_server_gone", XSide::kServerGone}};
+  for (auto [name, how] : xSides)
+    cases.push_back({name,
+                     Nothing,
+                     "--press y@0 --wav s.wav --trace t.jsonl",
+                     {},
+                     130,
+                     {{"s.wav", Left::kWav}, {"t.jsonl", Left::kTrace}},
+                     "",
+                     false,
+                     0,
+                     how});
   return cases;
 }
 
@@ -430,6 +491,84 @@ bool HasTemporary(const fs::path& dir, std::uintmax_t bytes = 0) {
   return false;
 }
 
+// A private X server (Xvfb) for a window case: started on a free display, ended with the case.
+class XServer {
+ public:
+  XServer() {
+    if (::access("/usr/bin/Xvfb", X_OK) != 0) return;
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(fds[0]);
+      int devnull = ::open("/dev/null", O_WRONLY);
+      ::dup2(devnull, 1);
+      ::dup2(devnull, 2);
+      std::string fd = std::to_string(fds[1]);
+      ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+              "1024x768x24", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    char buf[16] = {};
+    ssize_t n = pid_ > 0 ? ::read(fds[0], buf, sizeof buf - 1) : -1;
+    ::close(fds[0]);
+    if (n > 0) display_ = ":" + std::string(buf, static_cast<std::size_t>(n - 1));
+  }
+  ~XServer() { End(); }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  const std::string& display() const { return display_; }  // empty: none started
+  void End() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// The program's window once it is shown: a viewable child of the root window. 0 if none yet.
+Window ShownWindow(Display* d) {
+  Window root = 0, parent = 0, *children = nullptr, found = 0;
+  unsigned int n = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return 0;
+  for (unsigned int i = 0; i < n && !found; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
+        a.c_class == InputOutput)
+      found = children[i];
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+int IgnoreXError(Display*, XErrorEvent*) {
+  return 0;
+}
+
+// Waits until the window is shown and the show has played a moment, then takes it away.
+void TakeWindowAway(XSide how, XServer& server) {
+  XSetErrorHandler(&IgnoreXError);
+  Display* d = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(d, nullptr) << server.display();
+  Window w = 0;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!(w = ShownWindow(d)) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_NE(w, 0u) << "no window shown";
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  if (w && how == XSide::kDestroy) XDestroyWindow(d, w);
+  if (w && how == XSide::kKillClient) XKillClient(d, w);
+  XSync(d, False);
+  XCloseDisplay(d);
+  if (how == XSide::kServerGone) server.End();
+}
+
 void PrintTo(const Case& c, std::ostream* os) {
   *os << c.name;
 }
@@ -438,6 +577,14 @@ class Outputs : public testing::TestWithParam<Case> {};
 
 TEST_P(Outputs, StatusAndFilesLeft) {
   const Case& c = GetParam();
+  // No display (the window cannot open) unless the case has an X server of its own.
+  std::unique_ptr<XServer> server;
+  std::string display = "-u DISPLAY";
+  if (c.xSide != XSide::kNoWindow) {
+    server = std::make_unique<XServer>();
+    if (server->display().empty()) GTEST_SKIP() << "no X server to run the window under (Xvfb)";
+    display = "DISPLAY=" + server->display() + " SDL_AUDIODRIVER=dummy";
+  }
   std::string base = (fs::temp_directory_path() / "velmora_outputs_XXXXXX").string();
   ASSERT_NE(::mkdtemp(base.data()), nullptr);
   const fs::path root = base, dir = root / "run";
@@ -446,11 +593,10 @@ TEST_P(Outputs, StatusAndFilesLeft) {
 
   // The full-disk case runs under a file size limit; everything else as it is.
   std::string limit = std::string(c.name) == "full_disk_says_why" ? "ulimit -f 2000; " : "";
-  // No display (the window cannot open), and a settings directory of the case's own.
-  std::string cmd = limit + "cd '" + dir.string() +
-                    "' && exec env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" +
-                    (root / "config").string() + "' " + VELMORA_EXE + " " + c.args + " 2>'" +
-                    (root / "err").string() + "'";
+  // A settings directory of the case's own.
+  std::string cmd = limit + "cd '" + dir.string() + "' && exec env -u WAYLAND_DISPLAY " + display +
+                    " XDG_CONFIG_HOME='" + (root / "config").string() + "' " + VELMORA_EXE + " " +
+                    c.args + " 2>'" + (root / "err").string() + "'";
   // Standard output to a file of the case's, unless the case sends it elsewhere.
   if (c.args.find('>') == std::string::npos) cmd += " >'" + (root / "out").string() + "'";
   pid_t pid = ::fork();
@@ -480,6 +626,7 @@ TEST_P(Outputs, StatusAndFilesLeft) {
     for (int sig : c.signals)
       if (!reaped) ::kill(pid, sig);
   }
+  if (c.xSide != XSide::kNoWindow) TakeWindowAway(c.xSide, *server);
   int st = 0;
   if (!reaped)
     ASSERT_EQ(::waitpid(pid, &st, 0), pid);

@@ -95,7 +95,21 @@ std::string TargetProblem(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? "" : std::strerror(errno);
   if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-  if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return "not a regular file";
+  if (S_ISLNK(st.st_mode)) {
+    // A link stands for what it leads to. One to a FIFO, device or directory, or to an open
+    // file of a process (/dev/stdout, /dev/stderr), is refused like that itself: replacing it
+    // would never write where it was meant to, and would take a name away from the system.
+    char to[PATH_MAX];
+    ssize_t n = ::readlink(path.c_str(), to, sizeof to - 1);
+    if (n > 0 && std::string(to, static_cast<std::size_t>(n)).rfind("/proc/", 0) == 0)
+      return "not a regular file";
+    struct stat dest {};
+    if (::stat(path.c_str(), &dest) != 0) return "";  // leads nowhere: replaced
+    if (S_ISDIR(dest.st_mode)) return std::strerror(EISDIR);
+    if (!S_ISREG(dest.st_mode)) return "not a regular file";
+    return "";
+  }
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
   return "";
 }
 

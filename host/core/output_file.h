@@ -4,8 +4,10 @@
 // the name asked for, and an existing file of that name is touched only by the final rename.
 //
 // The target must be a regular file, a symbolic link or absent. A symbolic link is replaced by
-// the new file (the file it pointed to is left as it was), the same for every output. A FIFO or
-// device is refused before anything is opened, so nothing ever blocks on one.
+// the new file (the file it pointed to is left as it was), the same for every output, when it
+// leads to a regular file or nowhere; one to a FIFO, device, directory or a process's open file
+// (/dev/stdout) is refused like that itself. A FIFO or device is refused before anything is
+// opened, so nothing ever blocks on one.
 #pragma once
 
 #include <cstddef>
