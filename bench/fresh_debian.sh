@@ -10,7 +10,8 @@
 # CPUs in LIST (default 0-3, so "nproc" is 4). Command 1 ends by opening the window: the script
 # gives it a display of its own (Xvfb), answers the start-up log with Y, saves a picture of the
 # window after 25 s and ends the program with SIGTERM (status 143). Command 2 ends with the
-# tests. Prints one line a run, then min/median/max per case.
+# tests. Prints one line a run (its status, its seconds, and for command 1 the seconds until the
+# window opened), then min/median/max per case.
 set -euo pipefail
 
 runs=1 cpus=0-3 keep=0
@@ -23,7 +24,7 @@ while (($#)); do
     *) break ;;
   esac
 done
-[[ $# -eq 1 ]] || { sed -n '2,13s/^# \{0,1\}//p' "$0"; exit 2; }
+[[ $# -eq 1 ]] || { sed -n '2,14s/^# \{0,1\}//p' "$0"; exit 2; }
 [[ $(id -u) -eq 0 ]] || { echo "run as root (debootstrap, chroot, mounts)" >&2; exit 1; }
 work=$(realpath -m "$1")
 repo=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel)
@@ -60,6 +61,7 @@ watch_window() {
   until w=$(DISPLAY=$display xdotool search --name Velmora 2>/dev/null | head -1) && [[ -n $w ]]; do
     sleep 1
   done
+  date +%s.%N >"$work/$name.window"
   pid=$(DISPLAY=$display xdotool getwindowpid "$w")
   sleep 3
   DISPLAY=$display xdotool key --window "$w" y
@@ -102,11 +104,17 @@ one_run() {  # name root|user command-number
     watch_window "$name" &
     watcher=$!
   fi
+  rm -f "$work/$name.window"
   start=$(date +%s.%N)
   rc=0
   taskset -c "$cpus" "$@" "${env[@]}" bash -c "cd /home/src && $cmd" >"$work/$name.log" 2>&1 || rc=$?
-  echo "$name status $rc seconds $(echo "$(date +%s.%N) - $start" | bc)"
+  local line
+  line="$name status $rc seconds $(echo "$(date +%s.%N) - $start" | bc)"
   [[ -z $watcher ]] || { kill "$watcher" 2>/dev/null || true; wait "$watcher" 2>/dev/null || true; }
+  if [[ -s $work/$name.window ]]; then
+    line+=" window $(echo "$(cat "$work/$name.window") - $start" | bc)"
+  fi
+  echo "$line"
   umount "$root/tmp/.X11-unix"
   umount -R "$root/dev"
   umount "$root/sys"
@@ -123,9 +131,10 @@ for ((r = 1; r <= runs; r++)); do
     one_run $spec | tee -a "$results"
   done
 done
-# min/median/max of the seconds per case
-awk '{ t[$1] = t[$1] " " $5 } END { for (c in t) print c, t[c] }' "$results" | while read -r c ts; do
-  sorted=$(tr ' ' '\n' <<<"$ts" | sort -n | tr '\n' ' ')
-  read -r -a s <<<"$sorted"
-  echo "$c min ${s[0]} median ${s[$((${#s[@]} / 2))]} max ${s[-1]} (runs: ${#s[@]})"
-done
+# min/median/max per case: of the whole command, and of the time until the window opened
+awk '{ for (i = 4; i < NF; i += 2) print $1, $i, $(i + 1) }' "$results" | sort -k1,2 -k3n |
+  awk '{ key = $1 " " $2; v[key, ++n[key]] = $3 }
+       END { for (key in n) { k = n[key]; m = int((k + 1) / 2);
+                              med = k % 2 ? v[key, m] : (v[key, m] + v[key, m + 1]) / 2;
+                              printf "%s min %.1f median %.1f max %.1f (runs: %d)\n",
+                                     key, v[key, 1], med, v[key, k], k } }' | sort
