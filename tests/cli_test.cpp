@@ -242,6 +242,29 @@ TEST(Cli, OptionsGivenTwiceAreNamed) {
   }
 }
 
+TEST(Cli, ErrorsNameTheArgumentAtFaultNotAGoodOneBeforeIt) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string named, good;  // in the error line; not in it
+  };
+  const Case cases[] = {
+      {{"--press", "y@1", "stray"}, "stray", "y@1"},
+      {{"--press", "y@1", "--press", "zz@2"}, "zz@2", "y@1"},
+      {{"--hold", "y@1+1", "--hold", "y@x+1"}, "y@x+1", "y@1+1"},
+      {{"--screenshot", "1=a.png", "--screenshot", "x=b.png"}, "x=b.png", "a.png"},
+      {{"--press", "y@1", "--cpu", "486"}, "--cpu 486", "y@1"},
+      {{"--press", "y@1", "--trace", "--wav", "s.wav"}, "--trace", "y@1"},
+  };
+  for (const Case& c : cases) {
+    host::SessionOptions o;
+    auto cl = Parse(c.args, o);
+    EXPECT_EQ(cl.status, 2) << c.named;
+    std::string line = cl.err.substr(0, cl.err.find('\n'));
+    EXPECT_NE(line.find(c.named), std::string::npos) << line;
+    EXPECT_EQ(line.find(c.good), std::string::npos) << line;
+  }
+}
+
 TEST(Cli, LongArgumentsMakeShortErrorLines) {
   // A huge key name, and one with a line break in it: still one line of at most 200 characters.
   for (std::string key : {std::string(100000, 'k'), std::string("a\nb"),

@@ -326,6 +326,21 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& 
 
   CommandLine result;
   std::ostringstream out, err;
+  // A file option followed by another option ("--trace --wav s.wav") is refused for what it is
+  // before the parser takes the option as the file name and blames the word after it.
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string(argv[i]) == "--") break;
+    for (const char* name : kFileOptions)
+      if (argv[i] == std::string(name) && argv[i + 1][0] == '-') {
+        try {
+          CheckFileName(name, argv[i + 1]);
+        } catch (const BadArgument& bad) {
+          result.err = ErrorLine(bad.message);
+          result.status = kStatusUsage;
+          return result;
+        }
+      }
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
