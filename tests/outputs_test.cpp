@@ -197,6 +197,7 @@ struct Case {
   bool tempsMayStay = false;                   // SIGKILL: nothing can clean up
   std::uintmax_t signalAfterBytes = 0;         // signals once a temporary holds this much
   XSide xSide = XSide::kNoWindow;
+  int fileBlocks = 0;  // runs under this file size limit (ulimit -f), as on a full disk
 };
 
 // The status of signals sent together: 128 + the one delivered first (pending signals arrive in
@@ -263,7 +264,23 @@ std::vector<Case> Cases() {
        {},
        2,
        {{"s.wav", Left::kOld}, {"t.jsonl", Left::kTrace}},
-       "cannot write s.wav: File too large"},
+       "cannot write s.wav: File too large",
+       false,
+       0,
+       XSide::kNoWindow,
+       2000},
+      // The trace fails the same way, whole or not at all: a held key makes it long.
+      {"full_disk_trace_says_why",
+       OldTrace,
+       kRun + " --hold 1@31+86400 --trace t.jsonl",
+       {},
+       2,
+       {{"t.jsonl", Left::kOld}},
+       "cannot write t.jsonl: File too large",
+       false,
+       0,
+       XSide::kNoWindow,
+       100},
       // A refused run changes nothing on disk.
       {"refused_path_keeps_the_old_trace",
        OldTrace,
@@ -591,8 +608,8 @@ TEST_P(Outputs, StatusAndFilesLeft) {
   fs::create_directory(dir);
   c.setup(dir);
 
-  // The full-disk case runs under a file size limit; everything else as it is.
-  std::string limit = std::string(c.name) == "full_disk_says_why" ? "ulimit -f 2000; " : "";
+  // The full-disk cases run under a file size limit; everything else as it is.
+  std::string limit = c.fileBlocks ? "ulimit -f " + std::to_string(c.fileBlocks) + "; " : "";
   // A settings directory of the case's own.
   std::string cmd = limit + "cd '" + dir.string() + "' && exec env -u WAYLAND_DISPLAY " + display +
                     " XDG_CONFIG_HOME='" + (root / "config").string() + "' " + VELMORA_EXE + " " +
