@@ -5,11 +5,13 @@
 // start: from the start of the page's load (navigation) to the first frame of the boot log on
 //        the canvas, the start button clicked as soon as the page is ready; with the browser's
 //        cache off, so every run loads the script and the module anew.
-// warp:  the share of one core that the page's main thread uses while the warp part plays in
-//        real time with sound (Chromium's TaskDuration over the wall time).
+// warp:  the share of one core used while the warp part plays in real time with sound: by the
+//        page's main thread (Chromium's TaskDuration over the wall time), and by the whole browser
+//        (the CPU time of all its processes, from /proc: the audio thread, the compositor, the
+//        GPU and audio services too).
 // speed: the wall time of the first 100 s of the show run as fast as it can (pace=off); against
 //        a build with -DVELMORA_WEB_YIELD=OFF (a page that never yields) it gives what Asyncify
-//        costs (such a page can only be timed so: --speed-only).
+//        costs (such a page can only be timed so: --speed-only). --warp-only: that figure alone.
 import {mkdtempSync, rmSync, statSync, readdirSync, readFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
@@ -22,6 +24,7 @@ import {Serve} from './serve.mjs';
 const {values: opts} = parseArgs({options: {
   page: {type: 'string'}, runs: {type: 'string', default: '7'},
   seconds: {type: 'string', default: '10'}, 'speed-only': {type: 'boolean', default: false},
+  'warp-only': {type: 'boolean', default: false},
 }});
 if (!opts.page) throw new Error('usage: bench.mjs --page DIR [--runs N] [--seconds S]');
 
@@ -45,15 +48,16 @@ const work = mkdtempSync(join(tmpdir(), 'velmora-web-bench-'));
 const server = await Serve(opts.page);
 const browser = await LaunchChromium(join(work, 'profile'));
 try {
-  if (!opts['speed-only']) await StartAndWarp();
-  await Speed();
+  if (!opts['speed-only'] && !opts['warp-only']) await Start();
+  if (!opts['speed-only']) await Warp();
+  if (!opts['warp-only']) await Speed();
 } finally {
   await browser.close();
   await server.close();
   rmSync(work, {recursive: true, force: true});
 }
 
-async function StartAndWarp() {
+async function Start() {
   const toReady = [], toFrame = [], clickToFrame = [];
   for (let i = 0; i < Number(opts.runs); ++i) {
     const page = await browser.newPage();
@@ -73,9 +77,34 @@ async function StartAndWarp() {
   console.log('load to the module ready    ', Summary(toReady, ' ms'));
   console.log('load to the first frame   ', Summary(toFrame, ' ms'));
   console.log('click to the first frame  ', Summary(clickToFrame, ' ms'));
+}
 
-  const shares = [];
-  for (let i = 0; i < Math.min(3, Number(opts.runs)); ++i) {
+// The CPU time in seconds of every process this one started (the browser's), from /proc.
+function BrowserCpuSeconds() {
+  const parent = new Map(), cpu = new Map();
+  for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    let stat;
+    try {
+      stat = readFileSync(`/proc/${pid}/stat`, 'latin1');
+    } catch {
+      continue;  // ended meanwhile
+    }
+    const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');  // fields from the 3rd on
+    parent.set(Number(pid), Number(f[1]));
+    cpu.set(Number(pid), Number(f[11]) + Number(f[12]));  // utime + stime, in clock ticks
+  }
+  let ticks = 0;
+  for (const [pid, t] of cpu) {
+    let p = parent.get(pid);
+    while (p && p !== process.pid) p = parent.get(p);
+    if (p === process.pid) ticks += t;
+  }
+  return ticks / 100;  // USER_HZ
+}
+
+async function Warp() {
+  const shares = [], browserShares = [];
+  for (let i = 0; i < Number(opts.runs); ++i) {
     const page = await browser.newPage();
     const cdp = await page.context().newCDPSession(page);
     await cdp.send('Performance.enable');
@@ -89,14 +118,18 @@ async function StartAndWarp() {
       return Object.fromEntries(metrics.map((m) => [m.name, m.value]));
     };
     const a = await Metric(), frameA = await page.evaluate(() => window.velmora.frame);
+    const cpuA = BrowserCpuSeconds();
     await page.waitForTimeout(Number(opts.seconds) * 1000);
     const b = await Metric(), frameB = await page.evaluate(() => window.velmora.frame);
+    const cpuB = BrowserCpuSeconds();
     const wall = b.Timestamp - a.Timestamp;
     shares.push((100 * (b.TaskDuration - a.TaskDuration)) / wall);
+    browserShares.push((100 * (cpuB - cpuA)) / wall);
     console.log(`warp run ${i + 1}: ${(frameB - frameA) / wall} VGA frames a second`);
     await page.close();
   }
   console.log('warp part, main thread     ', Summary(shares, ' % of a core'));
+  console.log('warp part, whole browser   ', Summary(browserShares, ' % of a core'));
 }
 
 async function Speed() {
