@@ -141,11 +141,18 @@ TEST(OutputFile, RefusesWhatIsNotAFileWithTheReason) {
   ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0644), 0);
   fs::create_directory(d / "dir");
   WriteText(d / "file", "x");
+  // A link stands for what it leads to, and stays.
+  fs::create_symlink("fifo", d / "to-fifo");
+  fs::create_symlink("/dev/null", d / "to-device");
+  fs::create_symlink("dir", d / "to-dir");
+  fs::create_symlink("/proc/self/fd/1", d / "to-stdout");
   const std::pair<std::string, std::string> cases[] = {
       {d / "fifo", "not a regular file"},  // refused without opening: never blocks
-      {"/dev/null", "not a regular file"}, {d / "dir", "Is a directory"},
-      {d / "dir/", "Is a directory"},      {d / "none/x", "No such file or directory"},
-      {d / "file/x", "Not a directory"},
+      {"/dev/null", "not a regular file"},     {d / "dir", "Is a directory"},
+      {d / "dir/", "Is a directory"},          {d / "none/x", "No such file or directory"},
+      {d / "file/x", "Not a directory"},       {d / "to-fifo", "not a regular file"},
+      {d / "to-device", "not a regular file"}, {d / "to-dir", "Is a directory"},
+      {d / "to-stdout", "not a regular file"},  // whatever standard output is
   };
   for (const auto& [target, reason] : cases) {
     host::OutputFile out;
@@ -154,7 +161,9 @@ TEST(OutputFile, RefusesWhatIsNotAFileWithTheReason) {
     EXPECT_EQ(error, "cannot write " + target + ": " + reason);
     EXPECT_FALSE(out.Commit(nullptr));
   }
-  EXPECT_EQ(d.Entries(), (std::set<std::string>{"fifo", "dir", "file"}));
+  EXPECT_EQ(d.Entries(), (std::set<std::string>{"fifo", "dir", "file", "to-fifo", "to-device",
+                                                "to-dir", "to-stdout"}));
+  EXPECT_TRUE(fs::is_symlink(d / "to-stdout"));
 }
 
 TEST(CheckOutputs, RefusesBeforeAnythingIsTouched) {
