@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -370,6 +371,19 @@ std::vector<Case> Cases() {
        0,
        {{"a.png", Left::kPng}, {"a.png.tmp", Left::kFifo}}},
       {"wav_to_a_device", Nothing, kRun + " --wav /dev/null", {}, 2, {}, "not a regular file"},
+      // A name of thousands of characters still makes a short line, the reason at its end.
+      {"long_name_short_line",
+       Nothing,
+       kRun + " --trace " +
+           [] {
+             std::string deep;
+             for (int i = 0; i < 3000; ++i) deep += "d/";
+             return deep + "x";
+           }(),
+       {},
+       2,
+       {},
+       "d/x: No such file or directory"},
       // An option's name is not a file name.
       {"trace_option_as_file",
        Nothing,
@@ -659,7 +673,12 @@ TEST_P(Outputs, StatusAndFilesLeft) {
     EXPECT_EQ(status, c.status) << err;
   }
   if (!c.says.empty()) {
-    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    EXPECT_NE(err.find(c.says), std::string::npos) << err.substr(0, 400);
+  }
+  // Whatever it says, it says in lines of a readable length.
+  for (std::size_t at = 0, end; at < err.size(); at = end + 1) {
+    end = std::min(err.find('\n', at), err.size());
+    EXPECT_LE(end - at, 200u) << err.substr(at, 80);
   }
 
   std::map<std::string, Left> expected = c.left;

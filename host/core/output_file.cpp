@@ -69,12 +69,29 @@ class SignalsBlocked {
   sigset_t old_;
 };
 
+// A file name as messages show it: control characters as ?, and a long name shortened in the
+// middle, so that a message stays one line of a readable length with its reason still at the end.
+std::string Shown(const std::string& path) {
+  constexpr std::size_t kMax = 120, kHead = 60;
+  std::string s;
+  for (char c : path) s += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+  if (s.size() <= kMax) return s;
+  // Never half a UTF-8 character on either side of the cut.
+  auto continuation = [&](std::size_t i) {
+    return (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
+  };
+  std::size_t head = kHead, tail = s.size() - (kMax - kHead - 3);
+  while (head > 0 && continuation(head)) --head;
+  while (tail < s.size() && continuation(tail)) ++tail;
+  return s.substr(0, head) + "..." + s.substr(tail);
+}
+
 std::string Message(const std::string& path, int err) {
-  return "cannot write " + path + ": " + std::strerror(err);
+  return "cannot write " + Shown(path) + ": " + std::strerror(err);
 }
 
 std::string Message(const std::string& path, const char* why) {
-  return "cannot write " + path + ": " + why;
+  return "cannot write " + Shown(path) + ": " + why;
 }
 
 // Directory part ("." when none) and name part of a path.
@@ -258,7 +275,7 @@ bool OutputFile::Open(const std::string& target, std::string* error) {
 // gets its space back for the other outputs still being written.
 bool OutputFile::Fail(const char* verb, int err) {
   if (error_.empty())
-    error_ = std::string("cannot ") + verb + " " + target_ + ": " + std::strerror(err);
+    error_ = std::string("cannot ") + verb + " " + Shown(target_) + ": " + std::strerror(err);
   Abandon();
   return false;
 }
@@ -408,7 +425,7 @@ bool CheckOutputs(const std::vector<OutputTarget>& targets, std::string* error) 
     std::string key = std::string(real) + (std::strcmp(real, "/") == 0 ? "" : "/") + name;
     for (const auto& [other, by] : resolved)
       if (other == key)
-        return refuse(by->what + " and " + t.what + " name the same file: " + t.path);
+        return refuse(by->what + " and " + t.what + " name the same file: " + Shown(t.path));
     resolved.emplace_back(std::move(key), &t);
   }
   return true;
