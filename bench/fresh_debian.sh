@@ -90,7 +90,7 @@ one_run() {  # name root|user command-number
   cmd=$(readme_command "$n")
   local env=(env -i TERM=dumb DISPLAY="$display")
   if [[ $who == user ]]; then
-    chroot "$root" bash -c 'apt-get update -q >/dev/null && apt-get install -y -q sudo >/dev/null &&
+    chroot "$root" bash -c 'apt-get update -q >/dev/null && apt-get install -y -q sudo >/dev/null 2>&1 &&
       useradd -m -s /bin/bash player &&
       echo "player ALL=(ALL) NOPASSWD:ALL" >/etc/sudoers.d/player'
     chown -R 1000:1000 "$root/home/src"
