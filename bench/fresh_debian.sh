@@ -81,6 +81,7 @@ one_run() {  # name root|user command-number
   rm -rf "$root"
   cp -a "$work/base" "$root"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
+  cp /etc/hosts "$root/etc/hosts"  # the host name, as a machine has it (sudo looks it up)
   mount -t proc proc "$root/proc"
   mount -t sysfs sys "$root/sys"
   mount --rbind /dev "$root/dev"
