@@ -237,8 +237,7 @@ std::int64_t VideoFile::Impl::Seek(void* opaque, std::int64_t offset, int whence
   return to;
 }
 
-// --- Opening
-// ---------------------------------------------------------------------------------------
+// --- Opening -------------------------------------------------------------------------------------
 
 AVStream* VideoFile::Impl::AddStream(const AVCodec* codec, AVCodecContext** context,
                                      std::string* error) {
@@ -366,8 +365,7 @@ bool VideoFile::Impl::Open(const VideoSettings& settings, std::string* error) {
   return true;
 }
 
-// --- The show thread
-// --------------------------------------------------------------------------------
+// --- The show thread -----------------------------------------------------------------------------
 
 void VideoFile::Impl::TakeSamples(const std::int16_t* s, std::size_t n) {
   std::int64_t from = samplesSeen_;
@@ -650,8 +648,7 @@ void VideoFile::Impl::Stop(bool finishing) {
   open_ = false;
 }
 
-// --- The public face
-// -------------------------------------------------------------------------------
+// --- The public face -----------------------------------------------------------------------------
 
 VideoFile::VideoFile() : impl_(std::make_unique<Impl>()) {}
 VideoFile::~VideoFile() = default;

@@ -8,6 +8,7 @@
 // fixed rate, frame k is the picture on screen at the first frame's time plus k / rate. The file's
 // time zero is the first frame; its sound is the card's levels sampled at 48000 Hz on the grid from
 // power-on (as the sound file's samples), from the first sample at or after that frame on.
+// (Matroska holds times in milliseconds: its muxer rounds each frame's time, without drift.)
 //
 // The show thread only copies pictures into a small ring; scaling and colour conversion run on a
 // few worker threads and the encoders on one more, so the show, the scaling and the encoder work
