@@ -17,11 +17,12 @@
 namespace {
 
 // The signals that end the program: the five a user or the system sends to stop a program
-// (Ctrl+C, kill, a closed terminal, Ctrl+\, a reader gone), and the other three whose default
-// would end it without a word (SIGUSR1, SIGUSR2, SIGALRM), so that no signal but SIGKILL leaves a
-// temporary file behind.
-constexpr int kStopSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,
-                                SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM};
+// (Ctrl+C, kill, a closed terminal, Ctrl+\, a reader gone), a CPU time limit reached, and the
+// three whose default would end it without a word (SIGUSR1, SIGUSR2, SIGALRM). The profiling
+// timers, SIGIO and the real-time signals are left to whatever uses them (a profiler, a library):
+// nothing sends them to stop a program.
+constexpr int kStopSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE,
+                                SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM};
 
 std::atomic<int> gSignalsSeen{0};
 

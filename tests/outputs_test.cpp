@@ -482,8 +482,9 @@ std::vector<Case> Cases() {
   };
   // Every stopping signal ends the run cleanly with 128 + its number, the outputs complete.
   const std::pair<const char*, int> signals[] = {
-      {"sigint", SIGINT},   {"sigterm", SIGTERM}, {"sighup", SIGHUP},   {"sigquit", SIGQUIT},
-      {"sigpipe", SIGPIPE}, {"sigusr1", SIGUSR1}, {"sigusr2", SIGUSR2}, {"sigalrm", SIGALRM}};
+      {"sigint", SIGINT},   {"sigterm", SIGTERM}, {"sighup", SIGHUP},
+      {"sigquit", SIGQUIT}, {"sigpipe", SIGPIPE}, {"sigxcpu", SIGXCPU},
+      {"sigusr1", SIGUSR1}, {"sigusr2", SIGUSR2}, {"sigalrm", SIGALRM}};
   for (auto [name, sig] : signals)
     cases.push_back({name,
                      Nothing,
