@@ -35,3 +35,7 @@ figures "dd, same size, synced" 1 dd if=/dev/zero of="$out/dd.bin" bs=1M \
 echo "# peak resident KB: min median max"
 figures "no hold" 2 "${run[@]}"
 figures "--hold 1@31+86400" 2 "${run[@]}" --hold 1@31+86400
+# The same with a trace and a sound file, where the held key's repeats become lines.
+figures "--trace --wav, no hold" 2 "${run[@]}" --trace "$out/t.jsonl" --wav "$out/s.wav"
+figures "--trace --wav, day hold" 2 "${run[@]}" --trace "$out/t.jsonl" --wav "$out/s.wav" \
+  --hold 1@31+86400
