@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
 
 #include "host/sdl/quiet_stderr.h"
 
 namespace host {
+
+namespace {
+// What the sound server keeps queued beyond one device buffer, in milliseconds.
+constexpr int kServerCushionMs = 3;
+}  // namespace
 
 bool SoundOut::Open(std::string* why) {
   QuietStderr quiet;
@@ -27,6 +33,12 @@ bool SoundOut::Open(std::string* why) {
   // A short device buffer, about 5 ms, keeps a key's sound close to the key.
   want.samples = 1;
   while (want.samples * 200 < want.freq) want.samples = static_cast<Uint16>(want.samples * 2);
+  // Through PulseAudio (or PipeWire's stand-in for it) SDL asks the server to keep only one
+  // device buffer: it then refills only once the server has run empty, and any delay of the
+  // refill is heard as a run of silence. A few milliseconds more at the server cover such
+  // delays. The listener's own PULSE_LATENCY_MSEC stands.
+  const int bufferMs = (want.samples * 1000 + want.freq - 1) / want.freq;
+  SDL_setenv("PULSE_LATENCY_MSEC", std::to_string(bufferMs + kServerCushionMs).c_str(), 0);
   want.callback = &SoundOut::Callback;
   want.userdata = this;
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have_,
