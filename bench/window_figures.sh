@@ -3,11 +3,12 @@
 # of its own (no GPU: software OpenGL only) and a PulseAudio null sink of its own:
 #   start to the first picture on screen, CPU % of one core in the warp part at 1080x810 and
 #   768x576 (with Xvfb's and the sound server's shares), resident memory (peak and steady), key
-#   to sound over 50 presses, silence left by 20 full-screen toggles and 50 resizes; each on a
-#   calm machine and with busy loops on other cores.
+#   to sound over 50 presses, silence left by 20 full-screen toggles and 50 resizes, a start at
+#   500 s; each on a calm machine and with a busy loop on every processor it may use.
 #
 #   bench/window_figures.sh [BUILD_DIR] [RUNS]
-# Run by hand; it takes about five minutes. Needs Xvfb, pulseaudio, parec, xdotool, python3 and
+# Run by hand (pinned with taskset if other work shares the machine); it takes about ten
+# minutes. Needs Xvfb, pulseaudio, parec, xdotool, python3 and
 # libXtst. Key to sound is measured at the null sink's monitor: the moment the sound server
 # mixes the sample, before any sound card's own buffer.
 set -euo pipefail
@@ -17,44 +18,13 @@ build=${1:-$here/../build}
 runs=${2:-4}
 velmora=$(cd "$build" && pwd)/velmora
 probe="python3 $here/window_probe.py"
-work=$(mktemp -d)
-pids=()
+# shellcheck source=bench/window_env.sh
+source "$here/window_env.sh"
 
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# The display and the sound server, private to this run.
-display=":$((60 + RANDOM % 30))"
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-mkdir -m 700 "$work/pulse"
-XDG_RUNTIME_DIR="$work/pulse" HOME="$work" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
-  -L "module-null-sink sink_name=bench rate=44100" \
-  -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
-  >/dev/null 2>&1 &
-pids+=($!)
-pulse_pid=$!
-xvfb_pid=${pids[0]}
-export DISPLAY=$display PULSE_SERVER=unix:$work/pulse/native XDG_CONFIG_HOME=$work/config
-sleep 1.5
-pactl set-default-sink bench
-
-window() { xdotool search --sync --name '^Velmora' | head -1; }
-
-# Summary of numbers on stdin: min / median / max.
-summary() {
-  python3 -c 'import sys,statistics as s; v=sorted(float(x) for x in sys.stdin.read().split());
-print("min %.1f  median %.1f  max %.1f  (%d runs)" % (v[0], s.median(v), v[-1], len(v))
-      if v else "no figure")'
-}
-
+# The load: a busy loop on every processor this script may use (see taskset).
 busy=()
 load_on() {
-  for _ in 1 2 3 4; do
+  for _ in $(seq "$(nproc)"); do
     (while :; do :; done) &
     busy+=($!)
   done
@@ -98,47 +68,63 @@ measure() {
     echo "$size RSS MB peak:   $(cut -d' ' -f2 "$work/mem" | summary)"
   done
 
+  # A seek as far as 500 s: --start-at 500 to its first picture on screen, the whole replay from
+  # power-on included.
+  for _ in $(seq "$runs"); do
+    $probe first-frame 420,135,400,60 "$velmora" --press y@0 --start-at 500
+    sleep 0.5
+  done | grep -v none | summary | sed 's/^/start at 500 s, first frame ms: /'
+
   # Key to sound: key 1 plays its sample. The window's trace says at which show time each press
   # arrived; a headless run with the presses at those times is the reference the recording is
   # matched against.
-  VELMORA_SOUND_STATS=1 "$velmora" --press y@0 --start-at 200 --trace "$work/live.jsonl" \
-    >/dev/null 2>"$work/stats" &
-  local v=$!
-  window >/dev/null
-  sleep 2
-  $probe keys 50 1 "$work/keys.json"
-  kill -INT "$v"
-  wait "$v" || true
-  # shellcheck disable=SC2046
-  "$velmora" --headless --press y@0 $($probe key-times "$work/live.jsonl") --wav "$work/ref.wav" \
-    >/dev/null
-  $probe key-latency "$work/keys.json" "$work/live.jsonl" "$work/ref.wav"
-  cat "$work/stats"
+  for _ in $(seq "$runs"); do
+    VELMORA_SOUND_STATS=1 "$velmora" --press y@0 --start-at 200 --trace "$work/live.jsonl" \
+      >/dev/null 2>"$work/stats" &
+    local v=$!
+    window >/dev/null
+    sleep 2
+    $probe keys 50 1 "$work/keys.json"
+    kill -INT "$v"
+    wait "$v" || true
+    # shellcheck disable=SC2046
+    "$velmora" --headless --press y@0 $($probe key-times "$work/live.jsonl") \
+      --wav "$work/ref.wav" >/dev/null
+    $probe key-latency "$work/keys.json" "$work/live.jsonl" "$work/ref.wav"
+    cat "$work/stats"
+  done
 
-  # Silence left by full-screen toggles and resizes in the warp part.
-  VELMORA_SOUND_STATS=1 "$velmora" --press y@0 --start-at 100 >/dev/null 2>"$work/stats" &
-  v=$!
-  local w
-  w=$(window)
-  sleep 1
-  $probe gaps 16 "$work/gaps.json" &
-  local rec=$!
-  sleep 0.5
-  for _ in $(seq 20); do
-    xdotool key --window "$w" F11
-    sleep 0.25
+  # Silence left by 20 full-screen toggles (real key events) and 50 resizes in the warp part,
+  # looked up in the same show played headless.
+  [ -f "$work/ref-gaps.wav" ] ||
+    "$velmora" --headless --press y@0 --wav "$work/ref-gaps.wav" >/dev/null
+  for _ in $(seq "$runs"); do
+    VELMORA_SOUND_STATS=1 "$velmora" --press y@0 --start-at 100 >/dev/null 2>"$work/stats" &
+    v=$!
+    local w
+    w=$(window)
+    sleep 1
+    $probe gaps 16 "$work/gaps.raw" &
+    local rec=$!
+    sleep 0.5
+    xdotool windowfocus --sync "$w"
+    for _ in $(seq 20); do
+      xdotool key F11
+      sleep 0.25
+    done
+    for i in $(seq 50); do
+      xdotool windowsize "$w" $((640 + (i * 37) % 900)) $((480 + (i * 23) % 500))
+      sleep 0.1
+    done
+    wait "$rec"
+    kill -INT "$v"
+    wait "$v" || true
+    cat "$work/stats"
+    $probe gap-check "$work/gaps.raw" "$work/ref-gaps.wav"
   done
-  for i in $(seq 50); do
-    xdotool windowsize "$w" $((640 + (i * 37) % 900)) $((480 + (i * 23) % 500))
-    sleep 0.1
-  done
-  wait "$rec"
-  kill -INT "$v"
-  wait "$v" || true
-  cat "$work/stats"
 }
 
 measure "calm machine"
 load_on
-measure "loaded machine: four busy loops"
+measure "loaded machine: $(nproc) busy loops"
 load_off

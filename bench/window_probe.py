@@ -9,8 +9,11 @@ bench/window_figures.sh under its own Xvfb and PulseAudio null sink):
   key-times TRACE           the presses' show times from the window's trace, as --press options
   key-latency DATA TRACE REF key to sound: each onset found where the recording matches REF, a
                             headless run with the same key times
-  gaps --seconds S          records the monitor while the caller disturbs the window; reports
-                            every run of unchanged samples longer than 5 ms
+  gaps S OUT.raw            records the monitor for S seconds while the caller disturbs the
+                            window; counts the runs of unchanged samples longer than 5 ms
+  gap-check OUT.raw REF      each such run looked up in REF, a headless run of the show: the
+                            show's own stillness, or a gap the window left
+  level S                   records the monitor for S seconds: RMS and distinct sample values
 
 Only the Python standard library, libX11 and libXtst (ctypes), parec and xdotool.
 """
@@ -203,24 +206,118 @@ def key_latencies(pressed, samples, stamps, trace_path, ref_path):
     return lat
 
 
-def gaps(seconds, out_path):
-    rec = Recorder()
-    time.sleep(seconds)
-    samples, _ = rec.stop()
+def constant_runs(samples, longer_than_ms=5):
+    """(first sample, length) of every run of one repeated value longer than the limit."""
     runs = []
     i, n = 0, len(samples)
+    limit = RATE * longer_than_ms // 1000 or 1
     while i < n:
         j = i
         while j + 1 < n and samples[j + 1] == samples[i]:
             j += 1
-        if (j - i + 1) > RATE * 5 // 1000:
-            runs.append(((i) / RATE, (j - i + 1) * 1000 / RATE))
+        if j - i + 1 > limit:
+            runs.append((i, j - i + 1))
         i = j + 1
-    with open(out_path, "w") as f:
-        json.dump({"seconds": n / RATE, "runs": runs}, f)
-    longest = max((r[1] for r in runs), default=0)
+    return runs
+
+
+def gaps(seconds, out_path):
+    """Records the monitor while the caller disturbs the window; keeps the recording for
+    gap-check."""
+    rec = Recorder()
+    time.sleep(seconds)
+    samples, _ = rec.stop()
+    with open(out_path, "wb") as f:
+        f.write(struct.pack("<%dh" % len(samples), *samples))
+    runs = constant_runs(samples)
     print("recorded %.1f s: %d runs of unchanged sound > 5 ms, longest %.1f ms" %
-          (n / RATE, len(runs), longest))
+          (len(samples) / RATE, len(runs), max((r[1] for r in runs), default=0) * 1000 / RATE))
+
+
+def find_aligned(ref_bytes, chunk, lo, hi):
+    """Where chunk (bytes of samples) first occurs in ref_bytes between samples lo and hi."""
+    at = ref_bytes.find(chunk, max(0, 2 * lo), max(0, 2 * hi + len(chunk)))
+    while at >= 0 and at % 2:
+        at = ref_bytes.find(chunk, at + 1, max(0, 2 * hi + len(chunk)))
+    return at // 2 if at >= 0 else None
+
+
+def gap_check(raw_path, ref_path):
+    """Follows the recording through REF, a headless run of the same show, sample for sample.
+    Where they part, the recording is resynchronised on the next 5 ms that REF holds nearby: the
+    samples in between that REF does not have are a gap the window left (the device's callback
+    holds the last level when its queue runs dry; the sound server plays zeros for a stream that
+    ran dry); samples REF has and the recording lacks were dropped (a queue cut back to its
+    target after a stall)."""
+    with open(raw_path, "rb") as f:
+        raw = f.read()
+    rec = struct.unpack("<%dh" % (len(raw) // 2), raw)
+    ref = load_wav(ref_path)
+    ref_bytes = struct.pack("<%dh" % len(ref), *ref)
+    chunk = RATE // 200  # 5 ms
+    near = RATE // 5     # resynchronised within 200 ms either way
+
+    def varied(i):
+        return len(set(rec[i:i + chunk])) >= 3  # a held level matches anywhere
+
+    # The first varied 5 ms sets where the recording lies in the show.
+    i, off = 0, None
+    while i + chunk <= len(rec) and off is None:
+        if varied(i):
+            at = find_aligned(ref_bytes, struct.pack("<%dh" % chunk, *rec[i:i + chunk]), 0, len(ref))
+            off = None if at is None else at - i
+        i += chunk
+    if off is None:
+        sys.exit("the recording is not in the reference")
+    i -= chunk
+    # A level's step a sample early or late: where the device's sample grid meets the card's
+    # steps at a slightly different phase; not a gap.
+    gaps_ms, dropped, lost, edges = [], 0, 0, 0
+    n = len(rec)
+    while i < n and 0 <= i + off < len(ref):
+        if rec[i] == ref[i + off]:
+            i += 1
+            continue
+        # Parted at i: the next varied 5 ms found near where the show would be.
+        j = i
+        while j + chunk <= n:
+            if varied(j):
+                at = find_aligned(ref_bytes, struct.pack("<%dh" % chunk, *rec[j:j + chunk]),
+                                  j + off - near, j + off + near)
+                if at is not None:
+                    break
+            j += 1
+        else:
+            lost = n - i
+            break
+        new_off = at - j
+        inserted = off - new_off  # recording samples the show does not have
+        if inserted > 0:
+            gaps_ms.append(inserted * 1000 / RATE)
+        elif inserted < 0:
+            dropped += 1
+        elif j - i > 2:
+            gaps_ms.append((j - i) * 1000 / RATE)  # replaced in place
+        else:
+            edges += 1
+        off, i = new_off, j
+    gaps_ms.sort()
+    print("%.1f s recorded: %d gaps (%d over 5 ms; longest %.2f ms, %.1f ms in all), %d drops, "
+          "%d steps a sample off%s" %
+          (n / RATE, len(gaps_ms), sum(1 for g in gaps_ms if g > 5), max(gaps_ms, default=0),
+           sum(gaps_ms), dropped, edges,
+           "; the last %.1f s not found" % (lost / RATE) if lost else ""))
+
+
+def level(seconds):
+    """Records the monitor for `seconds`; prints the sound's RMS and how many distinct sample
+    values it took (1: one held level, silence)."""
+    rec = Recorder()
+    time.sleep(seconds)
+    samples, _ = rec.stop()
+    samples = samples[RATE // 4:]  # what was queued before the recording began
+    rms = (sum(v * v for v in samples) / max(1, len(samples))) ** 0.5
+    print("%.1f %d" % (rms, len(set(samples))))
 
 
 def main():
@@ -257,8 +354,14 @@ def main():
             sys.exit("no press found in the recording")
         print("key to sound over %d of %d presses: min %.1f  median %.1f  max %.1f ms" %
               (len(lat), len(d["pressed"]), lat[0], statistics.median(lat), lat[-1]))
+    elif cmd == "level":
+        level(float(sys.argv[2]))
     elif cmd == "gaps":
+        # gaps SECONDS OUT.raw
         gaps(float(sys.argv[2]), sys.argv[3])
+    elif cmd == "gap-check":
+        # gap-check OUT.raw REF.wav
+        gap_check(sys.argv[2], sys.argv[3])
     else:
         sys.exit(__doc__)
 
