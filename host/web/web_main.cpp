@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -236,15 +237,19 @@ class WebRun : public pc::HostLink, public pc::TraceSink {
     if (pictureSerial_ == presentedSerial_ || !picture_ || picture_->rgb.empty()) return;
     presentedSerial_ = pictureSerial_;
     const pc::Picture& p = *picture_;
-    rgba_.resize(p.rgb.size() * 4);
+    // The buffer is only ever written whole, so it is not cleared when it grows: clearing a
+    // megabyte byte by byte held up the first picture by some 10 ms.
+    if (rgbaSize_ < p.rgb.size()) {
+      rgba_.reset(new std::uint32_t[p.rgb.size()]);
+      rgbaSize_ = p.rgb.size();
+    }
+    // 0x00RRGGBB to the bytes R, G, B, 255 of an ImageData (WebAssembly is little-endian).
     for (std::size_t i = 0; i < p.rgb.size(); ++i) {
       std::uint32_t c = p.rgb[i];
-      rgba_[4 * i] = static_cast<std::uint8_t>(c >> 16);
-      rgba_[4 * i + 1] = static_cast<std::uint8_t>(c >> 8);
-      rgba_[4 * i + 2] = static_cast<std::uint8_t>(c);
-      rgba_[4 * i + 3] = 0xFF;
+      rgba_[i] = 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
     }
-    PageFrame(rgba_.data(), p.width, p.height, p.pixelAspect, static_cast<double>(m_->Frame()));
+    PageFrame(reinterpret_cast<const std::uint8_t*>(rgba_.get()), p.width, p.height, p.pixelAspect,
+              static_cast<double>(m_->Frame()));
   }
 
   void PostSound() {
@@ -287,7 +292,8 @@ class WebRun : public pc::HostLink, public pc::TraceSink {
   const pc::Picture* picture_ = nullptr;  // the newest complete frame, or the last screen
   pc::Picture last_;
   std::uint64_t pictureSerial_ = 0, presentedSerial_ = 0;
-  std::vector<std::uint8_t> rgba_;
+  std::unique_ptr<std::uint32_t[]> rgba_;  // the picture as RGBA bytes
+  std::size_t rgbaSize_ = 0;
   double lastYieldMs_ = 0;
   bool stopped_ = false;
 };

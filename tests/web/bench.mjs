@@ -3,15 +3,18 @@
 //   node bench.mjs --page <the page's folder> [--runs 7] [--seconds 10]
 //
 // start: from the start of the page's load (navigation) to the first frame of the boot log on
-//        the canvas, the start button clicked as soon as the page is ready; with the browser's
-//        cache off, so every run loads the script and the module anew.
+//        the canvas, the start button clicked (a real mouse click at its place) as soon as the
+//        page is ready; with the browser's cache off, so every run loads the script and the
+//        module anew. Also its parts: load to ready, click to the first frame, and their sum,
+//        the page's own time with the wait for the click left out.
 // warp:  the share of one core used while the warp part plays in real time with sound: by the
 //        page's main thread (Chromium's TaskDuration over the wall time), and by the whole browser
 //        (the CPU time of all its processes, from /proc: the audio thread, the compositor, the
 //        GPU and audio services too).
 // speed: the wall time of the first 100 s of the show run as fast as it can (pace=off); against
 //        a build with -DVELMORA_WEB_YIELD=OFF (a page that never yields) it gives what Asyncify
-//        costs (such a page can only be timed so: --speed-only). --warp-only: that figure alone.
+//        costs (such a page can only be timed so: --speed-only). --start-only, --warp-only and
+//        --speed-only run those figures alone.
 import {mkdtempSync, rmSync, statSync, readdirSync, readFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
@@ -24,7 +27,7 @@ import {Serve} from './serve.mjs';
 const {values: opts} = parseArgs({options: {
   page: {type: 'string'}, runs: {type: 'string', default: '7'},
   seconds: {type: 'string', default: '10'}, 'speed-only': {type: 'boolean', default: false},
-  'warp-only': {type: 'boolean', default: false},
+  'warp-only': {type: 'boolean', default: false}, 'start-only': {type: 'boolean', default: false},
 }});
 if (!opts.page) throw new Error('usage: bench.mjs --page DIR [--runs N] [--seconds S]');
 
@@ -48,9 +51,11 @@ const work = mkdtempSync(join(tmpdir(), 'velmora-web-bench-'));
 const server = await Serve(opts.page);
 const browser = await LaunchChromium(join(work, 'profile'));
 try {
-  if (!opts['speed-only'] && !opts['warp-only']) await Start();
-  if (!opts['speed-only']) await Warp();
-  if (!opts['warp-only']) await Speed();
+  const only = ['start', 'warp', 'speed'].filter((f) => opts[f + '-only']);
+  const Wanted = (f) => only.length === 0 || only.includes(f);
+  if (Wanted('start')) await Start();
+  if (Wanted('warp')) await Warp();
+  if (Wanted('speed')) await Speed();
 } finally {
   await browser.close();
   await server.close();
@@ -58,25 +63,32 @@ try {
 }
 
 async function Start() {
-  const toReady = [], toFrame = [], clickToFrame = [];
+  const toReady = [], toFrame = [], clickToFrame = [], own = [];
   for (let i = 0; i < Number(opts.runs); ++i) {
     const page = await browser.newPage();
     const cdp = await page.context().newCDPSession(page);
     await cdp.send('Network.setCacheDisabled', {cacheDisabled: true});
     await page.goto(server.url + '?press=y@0', {waitUntil: 'commit'});
-    await page.waitForFunction(() => window.velmora?.state === 'ready', null, {polling: 1});
-    await page.click('#start');
+    const button = await page.waitForFunction(() => {
+      if (window.velmora?.state !== 'ready') return false;
+      const r = document.getElementById('start').getBoundingClientRect();
+      return {x: r.x + r.width / 2, y: r.y + r.height / 2};
+    }, null, {polling: 1});
+    const {x, y} = await button.jsonValue();
+    await page.mouse.click(x, y);
     await page.waitForFunction(() => window.velmora.framesDrawn > 0, null, {polling: 1});
     const t = await page.evaluate(() => ({
       ready: window.velmora.readyMs, click: window.velmora.clickMs,
       frame: window.velmora.firstFrameMs,
     }));
     toReady.push(t.ready), toFrame.push(t.frame), clickToFrame.push(t.frame - t.click);
+    own.push(t.ready + t.frame - t.click);
     await page.close();
   }
-  console.log('load to the module ready    ', Summary(toReady, ' ms'));
+  console.log('load to the module ready  ', Summary(toReady, ' ms'));
   console.log('load to the first frame   ', Summary(toFrame, ' ms'));
   console.log('click to the first frame  ', Summary(clickToFrame, ' ms'));
+  console.log('the two together          ', Summary(own, ' ms'));
 }
 
 // The CPU time in seconds of every process this one started (the browser's), from /proc.
