@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "host/core/window_icon.h"
 #include "host/sdl/quiet_stderr.h"
@@ -143,9 +144,10 @@ bool Window::MakeTexture(SDL_Texture*& texture, int w, int h, int access, SDL_Sc
   return texture != nullptr;
 }
 
-void Window::Show(const ShownFrame& frame) {
+void Window::Show(ShownFrame& frame) {
   if (frame.picture.width <= 0 || frame.picture.height <= 0) return;
-  frame_.picture = frame.picture;
+  // The pictures change places: the caller's buffer is refilled with the next frame anyway.
+  std::swap(frame_.picture, frame.picture);
   frame_.driveLamp = frame.driveLamp;
   frame_.at = frame.at;
   havePicture_ = true;

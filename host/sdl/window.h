@@ -36,8 +36,9 @@ class Window {
   // Opens a resizable window; false with a reason.
   bool Open(const WindowPlacement& placement, std::string* why);
   // Shows a new picture (with the drive lamp, a small amber light in the lower right corner while
-  // the hard disk works: it belongs to the window, like a lamp on the PC's case).
-  void Show(const ShownFrame& frame);
+  // the hard disk works: it belongs to the window, like a lamp on the PC's case). The picture is
+  // taken, not copied: frame is left holding the one shown before.
+  void Show(ShownFrame& frame);
   // Shows the last picture again: after a resize (scaled anew) or an expose.
   void Redraw();
   void ToggleFullscreen();
