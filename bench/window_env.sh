@@ -16,8 +16,8 @@ Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 xvfb_pid=$!
 # A window manager, where one is installed, so that full screen is what a desktop makes of it
-# (without one, the request to go full screen reaches nobody).
-if command -v openbox >/dev/null; then
+# (without one, the request to go full screen reaches nobody); BENCH_WM=none goes without.
+if [ "${BENCH_WM:-openbox}" != none ] && command -v openbox >/dev/null; then
   DISPLAY=$display openbox --sm-disable >/dev/null 2>&1 &
   pids+=($!)
 fi

@@ -43,13 +43,14 @@ measure() {
     rm -rf "$XDG_CONFIG_HOME"  # the window opens at its first place, centred
     $probe first-frame 420,135,400,60 "$velmora"
     sleep 0.5
-  done | grep -v none | summary | sed 's/^/first frame ms: /'
+  done | { grep -v none || true; } | summary | sed 's/^/first frame ms: /'
 
   # CPU and memory in the warp part.
   for size in 1080x810 768x576; do
     : >"$work/cpu"
     : >"$work/mem"
     for _ in $(seq "$runs"); do
+      rm -rf "$XDG_CONFIG_HOME"
       "$velmora" --press y@0 --start-at 200 >/dev/null 2>&1 &
       local v=$!
       local w
@@ -71,9 +72,10 @@ measure() {
   # A seek as far as 500 s: --start-at 500 to its first picture on screen, the whole replay from
   # power-on included.
   for _ in $(seq "$runs"); do
+    rm -rf "$XDG_CONFIG_HOME"
     $probe first-frame 420,135,400,60 "$velmora" --press y@0 --start-at 500
     sleep 0.5
-  done | grep -v none | summary | sed 's/^/start at 500 s, first frame ms: /'
+  done | { grep -v none || true; } | summary | sed 's/^/start at 500 s, first frame ms: /'
 
   # Key to sound: key 1 plays its sample. The window's trace says at which show time each press
   # arrived; a headless run with the presses at those times is the reference the recording is
