@@ -16,6 +16,7 @@ velmora=$(cd "$build" && pwd)/velmora
 probe="python3 $here/window_probe.py"
 # shellcheck source=bench/window_env.sh
 source "$here/window_env.sh"
+window_manager_on
 
 failed=0
 check() {  # check WHAT CONDITION-STATUS DETAIL

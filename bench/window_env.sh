@@ -1,5 +1,5 @@
-# Sourced by the window benchmarks: an Xvfb of their own (no GPU: software OpenGL only) with a
-# window manager, and a PulseAudio null sink of their own at 44100 Hz, all ended on exit; window() waits for the
+# Sourced by the window benchmarks: an Xvfb of their own (no GPU: software OpenGL only), a window
+# manager on demand, and a PulseAudio null sink of their own at 44100 Hz, all ended on exit; window() waits for the
 # program's window and gives its id, summary() prints min / median / max of numbers on stdin.
 work=$(mktemp -d)
 pids=()
@@ -16,11 +16,23 @@ Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 xvfb_pid=$!
 # A window manager, where one is installed, so that full screen is what a desktop makes of it
-# (without one, the request to go full screen reaches nobody); BENCH_WM=none goes without.
-if [ "${BENCH_WM:-openbox}" != none ] && command -v openbox >/dev/null; then
-  DISPLAY=$display openbox --sm-disable >/dev/null 2>&1 &
-  pids+=($!)
-fi
+# (without one, the request to go full screen reaches nobody). Started on demand: its frame moves
+# the window from the place the first-frame probe watches.
+window_manager_on() {
+  if [ -z "${wm_pid:-}" ] && command -v openbox >/dev/null; then
+    openbox --sm-disable >/dev/null 2>&1 &
+    wm_pid=$!
+    pids+=($wm_pid)
+    sleep 0.5
+  fi
+}
+window_manager_off() {
+  if [ -n "${wm_pid:-}" ]; then
+    kill "$wm_pid" 2>/dev/null || true
+    wait "$wm_pid" 2>/dev/null || true
+    wm_pid=
+  fi
+}
 mkdir -m 700 "$work/pulse"
 XDG_RUNTIME_DIR="$work/pulse" HOME="$work" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
   -L "module-null-sink sink_name=bench rate=44100" \

@@ -73,7 +73,7 @@ measure() {
   # power-on included.
   for _ in $(seq "$runs"); do
     rm -rf "$XDG_CONFIG_HOME"
-    $probe first-frame 420,135,400,60 "$velmora" --press y@0 --start-at 500
+    $probe first-frame 520,300,400,60 "$velmora" --press y@0 --start-at 500
     sleep 0.5
   done | { grep -v none || true; } | summary | sed 's/^/start at 500 s, first frame ms: /'
 
@@ -97,7 +97,9 @@ measure() {
   done
 
   # Silence left by 20 full-screen toggles (real key events) and 50 resizes in the warp part,
-  # looked up in the same show played headless.
+  # looked up in the same show played headless; the same recording without them beside it. Full
+  # screen needs a window manager: from here on there is one.
+  window_manager_on
   [ -f "$work/ref-gaps.wav" ] ||
     "$velmora" --headless --press y@0 --wav "$work/ref-gaps.wav" >/dev/null
   for _ in $(seq "$runs"); do
@@ -123,7 +125,18 @@ measure() {
     wait "$v" || true
     cat "$work/stats"
     $probe gap-check "$work/gaps.raw" "$work/ref-gaps.wav"
+    # The same, left alone.
+    VELMORA_SOUND_STATS=1 "$velmora" --press y@0 --start-at 100 >/dev/null 2>"$work/stats" &
+    v=$!
+    window >/dev/null
+    sleep 1
+    $probe gaps 16 "$work/gaps.raw" | sed 's/^/left alone: /'
+    kill -INT "$v"
+    wait "$v" || true
+    cat "$work/stats"
+    $probe gap-check "$work/gaps.raw" "$work/ref-gaps.wav" | sed 's/^/left alone: /'
   done
+  window_manager_off
 }
 
 measure "calm machine"

@@ -273,6 +273,7 @@ def gap_check(raw_path, ref_path):
     # A level's step a sample early or late: where the device's sample grid meets the card's
     # steps at a slightly different phase; not a gap.
     gaps_ms, dropped, lost, edges = [], 0, 0, 0
+    per_second = {}
     n = len(rec)
     while i < n and 0 <= i + off < len(ref):
         if rec[i] == ref[i + off]:
@@ -292,6 +293,8 @@ def gap_check(raw_path, ref_path):
             break
         new_off = at - j
         inserted = off - new_off  # recording samples the show does not have
+        if inserted > 0 or j - i > 2:
+            per_second[i // RATE] = per_second.get(i // RATE, 0) + 1
         if inserted > 0:
             gaps_ms.append(inserted * 1000 / RATE)
         elif inserted < 0:
@@ -307,6 +310,8 @@ def gap_check(raw_path, ref_path):
           (n / RATE, len(gaps_ms), sum(1 for g in gaps_ms if g > 5), max(gaps_ms, default=0),
            sum(gaps_ms), dropped, edges,
            "; the last %.1f s not found" % (lost / RATE) if lost else ""))
+    print("  gaps in each second of the recording: " +
+          " ".join(str(per_second.get(k, 0)) for k in range(n // RATE + 1)))
 
 
 def level(seconds):
