@@ -30,8 +30,11 @@ target_link_libraries(velmora_web PRIVATE velmora_web_core)
 target_compile_options(velmora_web PRIVATE ${VELMORA_WARNINGS} ${VELMORA_WEB_FLAGS})
 # Asyncify lets the show's loops give the browser its turn at the pacing tick. It instruments every
 # function that may be on the stack then; asyncify_never_yield.txt names those that never are
-# (the command line's parsing, the C++ library), which keeps the module a third smaller.
+# (the command line's parsing, the C++ library), which keeps the module a quarter smaller.
 # VELMORA_WEB_YIELD=OFF builds a page that never yields, only to measure what Asyncify costs.
+# The web preset optimizes with -O2, not for size: at -Os, with the C++ library kept out of
+# Asyncify as above, its small helpers (std::min, std::array's operator[]) stayed calls in the
+# show's busiest loops, and the show ran at half the speed for a module a tenth smaller.
 option(VELMORA_WEB_YIELD "The page's show yields to the browser (Asyncify)" ON)
 set(VELMORA_ASYNCIFY_STACK 65536 CACHE STRING "Bytes Asyncify may use to save the show's stack when it yields")
 if(VELMORA_WEB_YIELD)
