@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -310,6 +312,51 @@ TEST_F(Video, StopLeavesAPlayableFileOfWhatWasCaptured) {
   EXPECT_EQ(static_cast<std::int64_t>(d.frameTimes.size()), pc::FramesAt(300 * kMs));
   EXPECT_EQ(Files().size(), 1u);
 }
+
+#ifdef VELMORA_EXE
+// The program itself, stopped by a signal in the middle of a capture of the show: it ends with
+// 128 + the signal, and what is left under the name is a file whose every frame decodes, its
+// sound as long as its pictures; nothing else (no temporary) stays.
+TEST_F(Video, SignalInTheMiddleOfACaptureLeavesAPlayableFile) {
+  struct Case {
+    int signal;
+    const char* name;
+  } cases[] = {{SIGINT, "int.mp4"}, {SIGTERM, "term.mkv"}, {SIGHUP, "hup.mp4"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const std::string path = Path(c.name);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::freopen("/dev/null", "w", stdout);
+      execl(VELMORA_EXE, VELMORA_EXE, "--headless", "--press", "y@0", "--video", path.c_str(),
+            "--video-size", "160x120", "--video-speed", "fast", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Signalled once the temporary holds a good part of a second of show, well before the end.
+    bool capturing = false;
+    for (int i = 0; i < 6000 && !capturing; ++i) {
+      for (const auto& e : fs::directory_iterator(dir_))
+        capturing = capturing || (e.path().extension() == ".tmp" && e.file_size() > 100000);
+      if (!capturing) usleep(10000);
+    }
+    EXPECT_TRUE(capturing);
+    kill(pid, c.signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
+    EXPECT_EQ(Files(), std::vector<std::string>{c.name});
+    Decoded d;
+    ASSERT_TRUE(Decode(path, d, false));
+    ASSERT_GT(d.frameTimes.size(), 10u);
+    const double pictures = static_cast<double>(d.frameTimes.size()) * 359200 / 25175000;
+    EXPECT_NEAR(static_cast<double>(d.audio.size()) / 48000, pictures, 0.05);
+  }
+}
+#endif
 
 // Runs a capture under a file size limit, which stands in for a full disk: writes fail part-way
 // through the run. Ends the process with the run's status.
