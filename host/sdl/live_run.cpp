@@ -53,12 +53,23 @@ class LiveWindow {
     recorder_.SetVideoSettings(options_.video);
     player_ = std::make_unique<ShowPlayer>(options_, links);
     if (!player_->Open(error)) return kStatusUsage;
+    // A run that writes nothing starts while the window is being made, so that a start later in
+    // the show (a replay from power-on) and the first picture are ready about when the window
+    // is. A run with output files starts only once the window is there: without a window
+    // nothing is written.
+    const bool writesFiles = !options_.tracePath.empty() || !options_.wavPath.empty() ||
+                             !options_.video.path.empty() || !options_.screenshots.empty();
+    if (!writesFiles) player_->Start();
     WindowPlacement place{w.x, w.y, w.width, w.height, w.fullscreen, w.integerScale};
-    if (!window_.Open(place, error)) return kStatusNoWindow;
+    if (!window_.Open(place, error)) {
+      player_->Quit(kStatusNoWindow);
+      player_->Join(nullptr);
+      return kStatusNoWindow;
+    }
     if (!haveSound) std::fprintf(stderr, "velmora: no sound (%s); playing silently\n", why.c_str());
     gLive = this;
     OnXConnectionLost(&ConnectionLost);
-    player_->Start();
+    if (writesFiles) player_->Start();
     Loop();
     int status = player_->Join(error);
     if (quitStatus_) status = quitStatus_;

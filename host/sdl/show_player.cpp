@@ -64,7 +64,6 @@ class ShowPlayer::OneRun : public ShowRun {
       sampler_ = std::make_unique<LevelSampler>(sink->RateHz());
       AddAudioSink(sampler_.get());
     }
-    if (LiveRecorder* r = p_.links_.recorder) AddAudioSink(&r->Audio());
   }
 
   // The frame in the making is composed only where it will be shown: not in the replay.
@@ -90,6 +89,9 @@ class ShowPlayer::OneRun : public ShowRun {
     replay_.Begin(m, p_.keyLog_, liveFrom_, sampler_.get(), [this](pc::Machine& at) {
       if (sampler_)
         sampler_->AddConsumer([this](const std::int16_t* s, std::size_t n) { TakeSound(s, n); });
+      // The recorder hears the card from here on: the replay's levels are of a time already
+      // recorded or never to be, and passing them on one by one costs a seek a third of its time.
+      if (LiveRecorder* r = p_.links_.recorder) AddAudioSink(&r->Audio());
       at.SetEventHandler(pc::EventSlot::kHost, &OneRun::OnTick, this);
       at.Schedule(pc::EventSlot::kHost, at.Now() + kTickNs);
       ResetWallClock(at);
