@@ -90,7 +90,8 @@ class ShowPlayer::OneRun : public ShowRun {
       if (sampler_)
         sampler_->AddConsumer([this](const std::int16_t* s, std::size_t n) { TakeSound(s, n); });
       // The recorder hears the card from here on: the replay's levels are of a time already
-      // recorded or never to be, and passing them on one by one costs a seek a third of its time.
+      // recorded or never to be, and passing each of them on under the recorder's lock slowed
+      // every seek.
       if (LiveRecorder* r = p_.links_.recorder) AddAudioSink(&r->Audio());
       at.SetEventHandler(pc::EventSlot::kHost, &OneRun::OnTick, this);
       at.Schedule(pc::EventSlot::kHost, at.Now() + kTickNs);
