@@ -53,7 +53,8 @@ frames() { ffprobe -v error -select_streams v -show_entries stream=nb_frames -of
 megabytes() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.0f", b / 1e6 }'; }
 
 echo "# load before: $(uptime)"
-echo "# whole show, 1440x1080, pinned to ${CPUS:-all}: speed  wall s  frames/s  peak MB  (min/median/max)"
+echo "# whole show, 1440x1080, on ${CPUS:-all} processors: speed  wall s  frames/s  peak MB"
+echo "# (each figure min/median/max)"
 for speed in fast balanced small; do
   for ((i = 0; i < runs; ++i)); do
     timed "$speed" 44218 "${pin[@]}" "$velmora" --headless --press y@0 \
@@ -74,7 +75,8 @@ n=$(($(stat -c %s "$out/part.yuv") / (1440 * 1080 * 3 / 2)))
 for cores in all 2; do
   p=("${pin[@]}")
   [ "$cores" = 2 ] && p=("${two[@]}")
-  echo "# 30 s part ($n frames) on ${cores/all/${CPUS:-all}} processors: who  wall s  frames/s  peak MB"
+  echo "# 30 s part ($n frames) on ${cores/all/${CPUS:-all}} processors:" \
+    "who  wall s  frames/s  peak MB"
   for preset in ultrafast:fast superfast:balanced veryfast:small; do
     x264=${preset%%:*} speed=${preset##*:}
     for ((i = 0; i < runs; ++i)); do
