@@ -88,9 +88,12 @@ const VelmoraPage = (() => {
     if (audio) return (audio.currentTime - t0) * 1000;
     return (wallPausedAt ?? performance.now()) - wallStart;
   }
+  // Show time showMs plays this long after now: the samples made from there on reach the audio
+  // thread some milliseconds after the clock was read, and would otherwise come too late to play.
+  const kRebaseMarginS = 0.015;
   function Rebase(showMs) {
     if (audio) {
-      t0 = audio.currentTime - showMs / 1000;
+      t0 = audio.currentTime + kRebaseMarginS - showMs / 1000;
       node.port.postMessage({type: 'start', frame: Math.round(t0 * audio.sampleRate)});
     } else {
       wallStart = (wallPausedAt ?? performance.now()) - showMs;
