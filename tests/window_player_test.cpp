@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "host/core/session.h"
 #include "host/sdl/host_keys.h"
 #include "host/sdl/show_player.h"
+#include "host/sdl/sound_out.h"
 #include "host/sdl/sound_ring.h"
 #include "pc/sound_blaster.h"
 #include "pc/vga.h"
@@ -240,6 +242,51 @@ TEST(SoundRing, KeepsOrderAcrossTheWrapAndRefusesWhatDoesNotFit) {
   const std::int16_t expected[8] = {5, 6, 1, 2, 3, 4, 5, 6};
   EXPECT_TRUE(std::equal(out, out + 8, expected));
   EXPECT_EQ(ring.Read(out, 1), 0u);
+}
+
+// The volume and mute as the device receives them: SDL's "disk" driver writes what the callback
+// hands it into a file, in real time.
+TEST(SoundOut, VolumeAndMuteReachTheDevice) {
+  const auto file = std::filesystem::temp_directory_path() / "velmora_sound_out.raw";
+  std::filesystem::remove(file);
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  {
+    host::SoundOut out;
+    std::string why;
+    ASSERT_TRUE(out.Open(&why)) << why;
+    // Each level a while, longer than a device buffer, the ring never running dry.
+    auto Play = [&](std::int16_t level) {
+      std::vector<std::int16_t> block(static_cast<std::size_t>(out.RateHz() / 100), level);
+      for (int i = 0; i < 8; ++i) {
+        out.Write(block.data(), block.size());
+        out.WaitForRoom(std::chrono::milliseconds(100));
+      }
+    };
+    Play(8000);
+    out.SetVolume(50);  // the gain is the square: a quarter
+    Play(8000);
+    out.SetMuted(true);
+    Play(8000);
+    Play(0);  // what is still queued when the sound comes back
+    out.SetMuted(false);
+    out.SetVolume(150);  // no further than 100
+    EXPECT_EQ(out.Volume(), 100);
+    Play(4000);
+    out.Close();
+  }
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+
+  // The levels the device got, in order, each once.
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::int16_t> heard;
+  for (std::int16_t s; in.read(reinterpret_cast<char*>(&s), sizeof s);)
+    if (heard.empty() || heard.back() != s) heard.push_back(s);
+  std::filesystem::remove(file);
+  heard.erase(std::remove(heard.begin(), heard.end(), 0), heard.end());
+  const std::vector<std::int16_t> expected = {8000, 2000, 4000};
+  EXPECT_EQ(heard, expected);
 }
 
 TEST(HostKeys, TakeOnlyCombinationsTheShowNeverSees) {
