@@ -46,6 +46,14 @@ press() {  # press WINDOW KEYS...: real key events to the focused window
   xdotool windowfocus --sync "$w"
   xdotool key --delay 60 "$@"
 }
+# title_after WHAT PATTERN KEYS...: presses the keys in window $w, checks the title comes to match.
+title_after() {
+  local what=$1 pattern=$2 t s
+  shift 2
+  press "$w" "$@"
+  t=$(title_becomes "$w" "$pattern") && s=0 || s=1
+  check "$what" $s "title '$t'"
+}
 
 # --- Pause, volume, mute, scaling, full screen, in the second scroll text (the logo's sample
 # plays throughout).
@@ -83,16 +91,11 @@ t=$(title_becomes "$w" 'volume 50%') && s=0 || s=1
 read -r rms _ < <($probe level 1)
 python3 -c "import sys; sys.exit(0 if $rms > 0.5 * $rms50 else 1)" || s=1
 check "Ctrl+M again: the sound back at 50 %" $s "title '$t', RMS $rms"
-press "$w" ctrl+Up ctrl+Up ctrl+Up ctrl+Up ctrl+Up ctrl+Up
-t=$(title_becomes "$w" 'volume 100%') && s=0 || s=1
-check "Ctrl+Up: volume up to 100 % and no further" $s "title '$t'"
+title_after "Ctrl+Up: volume up to 100 % and no further" 'volume 100%' \
+  ctrl+Up ctrl+Up ctrl+Up ctrl+Up ctrl+Up ctrl+Up
 
-press "$w" ctrl+i
-t=$(title_becomes "$w" 'whole multiples only') && s=0 || s=1
-check "Ctrl+I: whole multiples only" $s "title '$t'"
-press "$w" ctrl+i
-t=$(title_becomes "$w" 'sharp scaling') && s=0 || s=1
-check "Ctrl+I again: sharp scaling" $s "title '$t'"
+title_after "Ctrl+I: whole multiples only" 'whole multiples only' ctrl+i
+title_after "Ctrl+I again: sharp scaling" 'sharp scaling' ctrl+i
 
 press "$w" F11
 sleep 0.5
@@ -118,12 +121,8 @@ v=$!
 w=$(window)
 t=$(title_becomes "$w" '^Velmora - scroller2$') && s=0 || s=1
 check "--start-at 562 starts in the second scroll text" $s "title '$t'"
-press "$w" ctrl+Right
-t=$(title_becomes "$w" '^Velmora - wipe$') && s=0 || s=1
-check "Ctrl+Right: 10 s ahead, into the wipes" $s "title '$t'"
-press "$w" ctrl+Left
-t=$(title_becomes "$w" '^Velmora - scroller2$') && s=0 || s=1
-check "Ctrl+Left: 10 s back, the second scroll text again" $s "title '$t'"
+title_after "Ctrl+Right: 10 s ahead, into the wipes" '^Velmora - wipe$' ctrl+Right
+title_after "Ctrl+Left: 10 s back, the second scroll text again" '^Velmora - scroller2$' ctrl+Left
 read -r rms values < <($probe level 1)
 [ "$values" -gt 10 ] && s=0 || s=1
 check "the sound goes on after the seeks" $s "RMS $rms, $values sample values"
