@@ -12,6 +12,7 @@ set -euo pipefail
 build=${1:?usage: capture_checks.sh BUILD_DIR [OUT_DIR]}
 out=${2:-$(mktemp -d)}
 velmora=$(realpath "$build/velmora")
+[ -x "$velmora" ] || { echo "no program at $velmora" >&2; exit 2; }
 pin=()
 [ -n "${CPUS:-}" ] && pin=(taskset -c "$CPUS")
 run=("${pin[@]}" "$velmora" --headless --press y@0)

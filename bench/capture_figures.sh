@@ -13,6 +13,7 @@ set -euo pipefail
 build=${1:?usage: capture_figures.sh BUILD_DIR [OUT_DIR]}
 out=${2:-$(mktemp -d)}
 velmora=$build/velmora
+[ -x "$velmora" ] || { echo "no program at $velmora" >&2; exit 2; }
 runs=${RUNS:-3}
 pin=()
 [ -n "${CPUS:-}" ] && pin=(taskset -c "$CPUS")
