@@ -260,18 +260,19 @@ def gap_check(raw_path, ref_path):
     def varied(i):
         return len(set(rec[i:i + chunk])) >= 3  # a held level matches anywhere
 
-    # The first varied 5 ms sets where the recording lies in the show.
+    # The first 200 ms found whole set where the recording lies in the show: a shorter piece of a
+    # looping sample is found at an earlier turn of the loop, at another phase of the grid.
+    first = RATE // 5
     i, off = 0, None
-    while i + chunk <= len(rec) and off is None:
-        if varied(i):
-            at = find_aligned(ref_bytes, struct.pack("<%dh" % chunk, *rec[i:i + chunk]), 0, len(ref))
-            off = None if at is None else at - i
+    while i + first <= len(rec) and off is None:
+        at = find_aligned(ref_bytes, struct.pack("<%dh" % first, *rec[i:i + first]), 0, len(ref))
+        off = None if at is None else at - i
         i += chunk
     if off is None:
         sys.exit("the recording is not in the reference")
     i -= chunk
-    # A level's step a sample early or late: where the device's sample grid meets the card's
-    # steps at a slightly different phase; not a gap.
+    # A level's step a sample early or late: the follower resynchronised on another turn of a
+    # looping sample; not a gap.
     gaps_ms, dropped, lost, edges = [], 0, 0, 0
     per_second = {}
     n = len(rec)
