@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -526,26 +527,23 @@ bool HasTemporary(const fs::path& dir, std::uintmax_t bytes = 0) {
 // A private X server (Xvfb) for a window case: started on a free display, ended with the case.
 class XServer {
  public:
+  // Servers started at the same moment (tests run in parallel) can take one display number
+  // between them, one removing the other's lock and socket, so the cases start theirs one at a
+  // time, under a lock of their own. The server runs with -noreset: without it, it resets
+  // whenever its last client leaves and refuses connections meanwhile. A server that reports its
+  // display and still takes no connection is ended and another started, a few times.
   XServer() {
-    if (::access("/usr/bin/Xvfb", X_OK) != 0) return;
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(fds[0]);
-      int devnull = ::open("/dev/null", O_WRONLY);
-      ::dup2(devnull, 1);
-      ::dup2(devnull, 2);
-      std::string fd = std::to_string(fds[1]);
-      ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-              "1024x768x24", static_cast<char*>(nullptr));
-      ::_exit(127);
+    int lock =
+        ::open("/tmp/velmora-tests-xvfb.lock", O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (lock >= 0) ::flock(lock, LOCK_EX);
+    for (int attempt = 0; attempt < 3 && display_.empty(); ++attempt) {
+      Start();
+      if (!display_.empty() && !Answers()) {
+        End();
+        display_.clear();
+      }
     }
-    ::close(fds[1]);
-    char buf[16] = {};
-    ssize_t n = pid_ > 0 ? ::read(fds[0], buf, sizeof buf - 1) : -1;
-    ::close(fds[0]);
-    if (n > 0) display_ = ":" + std::string(buf, static_cast<std::size_t>(n - 1));
+    if (lock >= 0) ::close(lock);
   }
   ~XServer() { End(); }
   XServer(const XServer&) = delete;
@@ -560,6 +558,41 @@ class XServer {
   }
 
  private:
+  void Start() {
+    if (::access("/usr/bin/Xvfb", X_OK) != 0) return;
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(fds[0]);
+      int devnull = ::open("/dev/null", O_WRONLY);
+      ::dup2(devnull, 1);
+      ::dup2(devnull, 2);
+      std::string fd = std::to_string(fds[1]);
+      ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset",
+              "-screen", "0", "1024x768x24", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    char buf[16] = {};
+    ssize_t n = pid_ > 0 ? ::read(fds[0], buf, sizeof buf - 1) : -1;
+    ::close(fds[0]);
+    if (n > 0) display_ = ":" + std::string(buf, static_cast<std::size_t>(n - 1));
+  }
+
+  // Whether the server takes a connection, tried for up to 5 s.
+  bool Answers() const {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+      if (Display* d = XOpenDisplay(display_.c_str())) {
+        XCloseDisplay(d);
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+  }
+
   pid_t pid_ = -1;
   std::string display_;
 };
@@ -583,11 +616,13 @@ int IgnoreXError(Display*, XErrorEvent*) {
   return 0;
 }
 
-// Waits until the window is shown and the show has played a moment, then takes it away.
-void TakeWindowAway(XSide how, XServer& server) {
+// Waits until the window is shown and the show has played a moment, then takes it away. False
+// when the server could not be reached, and so the window could not be taken away.
+bool TakeWindowAway(XSide how, XServer& server) {
   XSetErrorHandler(&IgnoreXError);
   Display* d = XOpenDisplay(server.display().c_str());
-  ASSERT_NE(d, nullptr) << server.display();
+  EXPECT_NE(d, nullptr) << server.display();
+  if (!d) return false;
   Window w = 0;
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!(w = ShownWindow(d)) && std::chrono::steady_clock::now() < until)
@@ -599,6 +634,7 @@ void TakeWindowAway(XSide how, XServer& server) {
   XSync(d, False);
   XCloseDisplay(d);
   if (how == XSide::kServerGone) server.End();
+  return w != 0;
 }
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -658,7 +694,8 @@ TEST_P(Outputs, StatusAndFilesLeft) {
     for (int sig : c.signals)
       if (!reaped) ::kill(pid, sig);
   }
-  if (c.xSide != XSide::kNoWindow) TakeWindowAway(c.xSide, *server);
+  // A window left in place would play the whole show in real time: end it at once instead.
+  if (c.xSide != XSide::kNoWindow && !TakeWindowAway(c.xSide, *server)) ::kill(pid, SIGKILL);
   int st = 0;
   if (!reaped)
     ASSERT_EQ(::waitpid(pid, &st, 0), pid);
