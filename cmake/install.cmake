@@ -4,8 +4,7 @@
 # The executable goes to games/, as Debian installs games (/usr/games is on every user's PATH;
 # the manual page is in section 6, games); the package, in section games, must put it there.
 # -DVELMORA_INSTALL_BINDIR=bin puts it beside other programs, e.g. for a prefix of ~/.local.
-include(GNUInstallDirs)
-set(VELMORA_INSTALL_BINDIR games CACHE STRING "Where the executable is installed, under the prefix")
+# (VELMORA_INSTALL_BINDIR and the video module's directory are set beside the targets.)
 
 # Icons made from the logo at build time; the 64-pixel one is carried in the window too.
 set(VELMORA_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
@@ -28,6 +27,7 @@ target_link_libraries(velmora_host_sdl PUBLIC velmora_window_icon)
 
 if(VELMORA_HOST)
   install(TARGETS velmora RUNTIME DESTINATION ${VELMORA_INSTALL_BINDIR})
+  install(TARGETS velmora_video LIBRARY DESTINATION ${VELMORA_INSTALL_MODULEDIR})
   install(FILES ${CMAKE_SOURCE_DIR}/docs/velmora.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/velmora.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

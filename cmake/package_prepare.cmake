@@ -1,7 +1,7 @@
 # Run by CPack on the staged files before it packs them, to make them what Debian's own tools
 # would: the manual page compressed and the changelog added, both with gzip -9n (no name or time
 # stamp, so the package is the same on every build); the compiler's .comment section stripped
-# from the executable, as dh_strip does; and the LICENSE file left out of the documents, since
+# from the executable and its video module, as dh_strip does; and the LICENSE file left out of the documents, since
 # the copyright file carries its text (Debian keeps licences there alone).
 file(GLOB_RECURSE pages "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/share/man/man6/*.6")
 foreach(page ${pages})
@@ -10,7 +10,8 @@ foreach(page ${pages})
     message(FATAL_ERROR "cannot compress ${page}")
   endif()
 endforeach()
-file(GLOB_RECURSE programs "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/${VELMORA_INSTALL_BINDIR}/velmora")
+file(GLOB_RECURSE programs "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/${VELMORA_INSTALL_BINDIR}/velmora"
+     "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/velmora-video.so")
 foreach(program ${programs})
   execute_process(COMMAND "${VELMORA_STRIP}" --remove-section=.comment "${program}"
                   RESULT_VARIABLE failed)

@@ -14,6 +14,10 @@
 // few worker threads and the encoders on one more, so the show, the scaling and the encoder work
 // side by side. The ring never grows: the show waits when the encoder falls behind.
 //
+// The FFmpeg libraries are in a module of their own (velmora-video.so, beside the program in a
+// build tree, in the library directory when installed), loaded by the first Open: a run that
+// writes no video never loads them.
+//
 // The file is written through OutputFile, under a temporary name, and put in place by Finish: a
 // run that stops early and finishes leaves a playable file of what was captured; an abandoned one
 // leaves nothing.
@@ -29,6 +33,8 @@
 #include "pc/vga.h"
 
 namespace host {
+
+class VideoEncoder;
 
 enum class VideoSpeed { kFast, kBalanced, kSmall };  // libx264 ultrafast, superfast, veryfast
 
@@ -92,8 +98,11 @@ class VideoFile {
   VideoStats Stats() const;
 
  private:
-  class Impl;
-  std::unique_ptr<Impl> impl_;
+  // Levels handed over before a file is open go nowhere.
+  struct Silent final : pc::AudioSink {
+    void OnLevel(pc::Ns, std::uint8_t) override {}
+  } silent_;
+  std::unique_ptr<VideoEncoder> impl_;  // from the encoder module, once a file is opened
 };
 
 }  // namespace host
