@@ -186,6 +186,8 @@ TEST(WindowPlayer, PauseHoldsTheShowAndChangesNothingInIt) {
   constexpr pc::Ns kAt = 20 * kS, kStop = 25 * kS;
   PausedPlayer p(kAt, kStop);
   ASSERT_EQ(p.WaitFor([](pc::Ns t) { return t >= kAt; }), kAt);
+  // The turn that reached kAt may still be handing its sound over: count once it is done.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const std::size_t heard = p.sink.samples.size();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   // Unpaced, the show would be far past its stop by now.
