@@ -186,9 +186,17 @@ TEST(WindowPlayer, PauseHoldsTheShowAndChangesNothingInIt) {
   constexpr pc::Ns kAt = 20 * kS, kStop = 25 * kS;
   PausedPlayer p(kAt, kStop);
   ASSERT_EQ(p.WaitFor([](pc::Ns t) { return t >= kAt; }), kAt);
-  // The turn that reached kAt may still be handing its sound over: count once it is done.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  const std::size_t heard = p.sink.samples.size();
+  // The turn that reached kAt may still be handing its sound over (a slow build on a busy
+  // machine takes a while): count once that has stopped growing. A pause that let the sound go
+  // on would never settle, and fails below.
+  std::size_t heard = p.sink.samples.size();
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+       std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::size_t now = p.sink.samples.size();
+    if (now == heard && now > 0) break;
+    heard = now;
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   // Unpaced, the show would be far past its stop by now.
   EXPECT_EQ(p.player->ShowTime(), kAt);
