@@ -126,10 +126,10 @@ one_run() {  # name root|user command-number
 results=$work/results.txt
 : >"$results"
 for ((r = 1; r <= runs; r++)); do
-  for spec in "root-command1 root 1" "root-command2 root 2" "user-command1 user 1" \
+  for run_case in "root-command1 root 1" "root-command2 root 2" "user-command1 user 1" \
     "user-command2 user 2"; do
     # shellcheck disable=SC2086
-    one_run $spec | tee -a "$results"
+    one_run $run_case | tee -a "$results"
   done
 done
 # min/median/max per case: of the whole command, and of the time until the window opened

@@ -77,7 +77,6 @@ class FfmpegEncoder final : public VideoEncoder {
   }
 
   void OnLevel(pc::Ns t, std::uint8_t level) override { sampler_.OnLevel(t, level); }
-  pc::AudioSink& Audio() override { return *this; }
 
  private:
   // One frame on its way: the picture as the show handed it over, then the converted frame.

@@ -1,4 +1,5 @@
-// What VideoFile asks of its encoder. The encoder lives in a module of its own (velmora-video.so,
+// What VideoFile asks of its encoder, which is also the sink of the card's levels for the sound
+// track. The encoder lives in a module of its own (velmora-video.so,
 // linked with the FFmpeg libraries) that VideoFile loads on the first video it writes; the module
 // makes one through its entry point VelmoraNewVideoEncoder. Each call has the meaning of the
 // VideoFile call of the same name.
@@ -16,7 +17,6 @@ class VideoEncoder : public pc::AudioSink {
   ~VideoEncoder() override = default;
   virtual bool Open(const VideoSettings& settings, std::string* error) = 0;
   virtual bool IsOpen() const = 0;
-  virtual pc::AudioSink& Audio() = 0;
   virtual bool AddPicture(pc::Ns t, const pc::Picture& picture) = 0;
   virtual bool Finish(pc::Ns end, std::string* error) = 0;
   virtual void Abandon() = 0;

@@ -27,29 +27,32 @@ std::string ProgramDir() {
 
 using NewEncoder = VideoEncoder* (*)();
 
-// The encoder module, loaded once and kept: beside the program (a build tree), else where
-// installing put it, relative to the program's directory. Null with the reason when neither loads.
+// The encoder module, loaded once (the first caller loads it) and kept: beside the program (a
+// build tree), else where installing put it, relative to the program's directory. Null with the
+// reason when neither loads.
 NewEncoder LoadEncoder(std::string* why) {
-  static NewEncoder make = nullptr;
-  static std::string failed;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
+  struct Loaded {
+    NewEncoder make = nullptr;
+    std::string failed;
+  };
+  static const Loaded loaded = [] {
+    Loaded l;
     const std::string dir = ProgramDir();
     for (const std::string& path :
          {dir + "velmora-video.so", dir + VELMORA_VIDEO_MODULE_FROM_BIN}) {
       void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
       if (!module) {
-        failed = ::dlerror();
+        l.failed = ::dlerror();
         continue;
       }
-      make = reinterpret_cast<NewEncoder>(::dlsym(module, "VelmoraNewVideoEncoder"));
-      if (make) break;
-      failed = path + ": no encoder in it";
+      l.make = reinterpret_cast<NewEncoder>(::dlsym(module, "VelmoraNewVideoEncoder"));
+      if (l.make) break;
+      l.failed = path + ": no encoder in it";
     }
-  }
-  if (!make && why) *why = "video encoding is not available (" + failed + ")";
-  return make;
+    return l;
+  }();
+  if (!loaded.make && why) *why = "video encoding is not available (" + loaded.failed + ")";
+  return loaded.make;
 }
 
 }  // namespace
@@ -113,7 +116,7 @@ bool VideoFile::IsOpen() const {
   return impl_ && impl_->IsOpen();
 }
 pc::AudioSink& VideoFile::Audio() {
-  return impl_ ? impl_->Audio() : silent_;
+  return *impl_;
 }
 bool VideoFile::AddPicture(pc::Ns t, const pc::Picture& picture) {
   return impl_ && impl_->AddPicture(t, picture);

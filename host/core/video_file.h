@@ -81,7 +81,7 @@ class VideoFile {
   bool IsOpen() const;
 
   // The card's levels for the sound track (as the machine's audio sink hands them on).
-  pc::AudioSink& Audio();
+  pc::AudioSink& Audio();  // after a successful Open
 
   // A picture handed over at show time t (a retrace), on screen until the next one. Times only
   // increase. False once writing has failed (the message then comes from Finish or Error).
@@ -98,10 +98,6 @@ class VideoFile {
   VideoStats Stats() const;
 
  private:
-  // Levels handed over before a file is open go nowhere.
-  struct Silent final : pc::AudioSink {
-    void OnLevel(pc::Ns, std::uint8_t) override {}
-  } silent_;
   std::unique_ptr<VideoEncoder> impl_;  // from the encoder module, once a file is opened
 };
 

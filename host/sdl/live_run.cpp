@@ -9,6 +9,7 @@
 #include <set>
 
 #include "host/core/replay.h"
+#include "host/core/session.h"
 #include "host/core/settings.h"
 #include "host/sdl/host_keys.h"
 #include "host/sdl/sdl_keys.h"
@@ -57,8 +58,7 @@ class LiveWindow {
     // the show (a replay from power-on) and the first picture are ready about when the window
     // is. A run with output files starts only once the window is there: without a window
     // nothing is written.
-    const bool writesFiles = !options_.tracePath.empty() || !options_.wavPath.empty() ||
-                             !options_.video.path.empty() || !options_.screenshots.empty();
+    const bool writesFiles = !OutputTargets(options_).empty();
     if (!writesFiles) player_->Start();
     WindowPlacement place{w.x, w.y, w.width, w.height, w.fullscreen, w.integerScale};
     if (!window_.Open(place, error)) {
