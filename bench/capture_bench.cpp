@@ -42,6 +42,20 @@ void ScaleTo1440x1080(benchmark::State& state) {
 }
 BENCHMARK(ScaleTo1440x1080)->Args({320, 200})->Args({640, 350})->Args({720, 400});
 
+// The window's sizes for the warp part's picture (mode 13h), as the window draws each frame.
+void ScaleToWindow(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  pc::Picture p = ModePicture(320, 200, 1 / 1.2);
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
+  host::SharpScaler scaler;
+  for (auto _ : state) {
+    scaler.Scale(p, out.data(), w, h, w);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ScaleToWindow)->Args({1080, 810})->Args({768, 576})->Args({1920, 1080});
+
 void Yuv420At1440x1080(benchmark::State& state) {
   pc::Picture p = ModePicture(1440, 1080, 1);
   std::vector<std::uint8_t> y(1440 * 1080), u(720 * 540), v(720 * 540);

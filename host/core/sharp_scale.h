@@ -7,6 +7,11 @@
 // area. The pixel edges thus stay sharp: between two source pixels there is at most one output
 // pixel that mixes them. Done in one pass with tables of source columns and weights made once per
 // (source size, output size), integer arithmetic, and output rows that repeat copied.
+//
+// Enlarging, every output pixel mixes at most two neighbouring source pixels in each direction.
+// That case, the window's and the video's, goes row by row: each source row is widened once into
+// one of two row buffers as the output rows reach it, and an output row is a copy of one buffer or
+// a blend of both, four pixels at a time with SSE2 where the processor has it.
 #pragma once
 
 #include <cstddef>
@@ -43,9 +48,20 @@ class SharpScaler {
     std::vector<int> source;            // per tap: source index
     std::vector<std::uint32_t> weight;  // per tap: weight out of kOne
   };
+  // Enlarging across: source pixel i fills the outputs [start[i], last[i]) by itself, and output
+  // last[i] with itself and pixel i + 1 mixed, i weighted weight[i] out of kOne (kOne: itself
+  // alone).
+  struct Runs {
+    std::vector<std::int32_t> start, last;
+    std::vector<std::uint16_t> weight;  // four copies per source pixel, one per channel byte
+  };
   static constexpr std::uint32_t kOne = 256;
   static Axis MakeAxis(int sourceLength, int boxLength, bool integerOnly);
+  static bool AtMostTwoNeighbours(const Axis& axis);
+  static bool MakeRuns(const Axis& axis, int sourceLength, Runs& runs);
   void Prepare(const pc::Picture& src, int dstW, int dstH, bool integerOnly);
+  void ScaleUp(const pc::Picture& src, std::uint32_t* dst, std::ptrdiff_t dstPitchPixels);
+  void ScaleAny(const pc::Picture& src, std::uint32_t* dst, std::ptrdiff_t dstPitchPixels);
 
   // The tables are for this combination.
   int srcW_ = -1, srcH_ = -1, dstW_ = -1, dstH_ = -1;
@@ -53,7 +69,11 @@ class SharpScaler {
   bool integerOnly_ = false;
   Box box_;
   Axis columns_, rows_;
-  std::vector<std::uint32_t> wide_;  // each source row scaled across: srcH x box.w
+  bool up_ = false;  // enlarging both ways: runs across, at most two rows mixed down
+  Runs columnRuns_;
+  // Source rows scaled across: with up_ two of them (by the row's parity), each with room for
+  // four pixels more, else all srcH.
+  std::vector<std::uint32_t> wide_;
 };
 
 }  // namespace host
