@@ -38,7 +38,7 @@ class CollectingSink : public host::SoundSink {
   std::size_t Target() const override { return 0; }
   bool WaitForRoom(std::chrono::milliseconds) override { return true; }
   void SetLive(bool) override {}
-  bool Flowing() const override { return true; }
+  bool Flowing() override { return true; }
   std::vector<std::int16_t> samples;
 };
 

@@ -12,6 +12,7 @@
 #include "host/core/session.h"
 #include "host/core/settings.h"
 #include "host/sdl/host_keys.h"
+#include "host/sdl/pulse_out.h"
 #include "host/sdl/sdl_keys.h"
 #include "host/sdl/show_player.h"
 #include "host/sdl/sound_out.h"
@@ -41,14 +42,14 @@ class LiveWindow {
 
   int Run(std::string* error) {
     const WindowOptions& w = options_.window;
-    sound_.SetVolume(w.volume);
     std::string why;
-    bool haveSound = sound_.Open(&why);
+    bool haveSound = OpenSound(&why);
+    sound_->SetVolume(w.volume);
     ShowPlayer::Links links;
-    links.sound = haveSound ? &sound_ : nullptr;
+    links.sound = haveSound ? sound_ : nullptr;
     links.startAt = w.startAt;
     links.recorder = &recorder_;
-    // The show's thread feeds the sound device: it asks for the priority SDL gives such threads
+    // The show's thread feeds the sound: it asks for the priority SDL gives such threads
     // (a lower nice value where the system allows it, through RealtimeKit on most desktops).
     links.threadStart = [] { SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH); };
     recorder_.SetVideoSettings(options_.video);
@@ -79,13 +80,21 @@ class LiveWindow {
     SavePlace();
     if (std::getenv("VELMORA_SOUND_STATS"))
       std::fprintf(stderr,
-                   "velmora: sound: %d underruns, target grew %d times, largest %zu frames\n",
-                   sound_.Underruns(), sound_.Growths(), sound_.LargestTarget());
-    sound_.Close();
+                   "velmora: sound (%s): %d underruns, target grew %d times, largest %zu frames\n",
+                   sound_->Kind(), sound_->Underruns(), sound_->Growths(), sound_->LargestTarget());
+    sound_->Close();
     return status;
   }
 
  private:
+  bool OpenSound(std::string* why) {
+    if (server_.Open(nullptr)) {
+      sound_ = &server_;
+      return true;
+    }
+    return device_.Open(why);
+  }
+
   void Loop() {
     auto lastFrame = Clock::now();
     for (;;) {
@@ -203,14 +212,14 @@ class LiveWindow {
         break;
       case HostAction::kVolumeUp:
       case HostAction::kVolumeDown:
-        sound_.SetMuted(false);
-        sound_.SetVolume(sound_.Volume() +
-                         (action == HostAction::kVolumeUp ? kVolumeStep : -kVolumeStep));
-        Notice("volume " + std::to_string(sound_.Volume()) + "%");
+        sound_->SetMuted(false);
+        sound_->SetVolume(sound_->Volume() +
+                          (action == HostAction::kVolumeUp ? kVolumeStep : -kVolumeStep));
+        Notice("volume " + std::to_string(sound_->Volume()) + "%");
         break;
       case HostAction::kMute:
-        sound_.SetMuted(!sound_.Muted());
-        Notice(sound_.Muted() ? "muted" : "volume " + std::to_string(sound_.Volume()) + "%");
+        sound_->SetMuted(!sound_->Muted());
+        Notice(sound_->Muted() ? "muted" : "volume " + std::to_string(sound_->Volume()) + "%");
         break;
       case HostAction::kIntegerScale:
         window_.SetIntegerOnly(!window_.IntegerOnly());
@@ -312,7 +321,10 @@ class LiveWindow {
   SessionOptions options_;
   LiveRecorder recorder_;
   Window window_;
-  SoundOut sound_;
+  // The sound server's own stream where there is a server, else SDL's device.
+  PulseOut server_;
+  SoundOut device_;
+  HostSound* sound_ = &device_;
   std::unique_ptr<ShowPlayer> player_;
   ShownFrame frame_;
   std::map<SDL_Scancode, PcKey> held_;

@@ -37,8 +37,9 @@ class SoundSink {
   // Waits until no more than Target() is queued; false when the device took nothing for that
   // long (it has stopped).
   virtual bool WaitForRoom(std::chrono::milliseconds timeout) = 0;
-  // Whether the device takes samples steadily, a buffer at a time (it may start late).
-  virtual bool Flowing() const = 0;
+  // Whether the device takes samples steadily, a buffer at a time (it may start late). Asked on
+  // the show's thread while the wall clock paces; a device fed from that thread is fed here.
+  virtual bool Flowing() = 0;
   // Whether running dry counts as a fault: not while paused, replaying or before the start.
   virtual void SetLive(bool live) = 0;
 };

@@ -53,11 +53,7 @@ bool SoundOut::Open(std::string* why) {
   // The callback takes a device buffer at a time and the show's thread refills every 2 ms of show
   // time: a buffer and 3 ms more keep the device fed with the shortest queue.
   const auto ms = static_cast<std::size_t>(have_.freq) / 1000;
-  minTarget_ = have_.samples + 3 * ms;
-  maxTarget_ = have_.samples + 50 * ms;
-  stepTarget_ = 2 * ms;
-  target_ = minTarget_;
-  largestTarget_ = minTarget_;
+  queue_.Reset(have_.samples + 3 * ms, have_.samples + 50 * ms, 2 * ms, have_.freq);
   bufferNs_ = static_cast<std::int64_t>(have_.samples) * 1000000000 / have_.freq;
   SDL_PauseAudioDevice(device_, 0);
   return true;
@@ -74,21 +70,11 @@ void SoundOut::Close() {
 bool SoundOut::WaitForRoom(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (ring_.Fill() > target_.load()) {
+  while (ring_.Fill() > queue_.Now()) {
     std::uint64_t seen = takes_;
     if (!taken_.wait_until(lock, deadline, [&] { return takes_ != seen; })) return false;
   }
   return true;
-}
-
-void SoundOut::SetVolume(int volume) {
-  volume_ = std::clamp(volume, 0, 100);
-  UpdateGain();
-}
-
-void SoundOut::UpdateGain() {
-  int v = muted_.load() ? 0 : volume_.load();
-  gainQ15_ = v * v * 32768 / 10000;
 }
 
 namespace {
@@ -99,7 +85,7 @@ std::int64_t SteadyNs() {
 }
 }  // namespace
 
-bool SoundOut::Flowing() const {
+bool SoundOut::Flowing() {
   return steadyCalls_.load() >= 4 && SteadyNs() - lastCall_.load() < 3 * bufferNs_;
 }
 
@@ -115,14 +101,14 @@ void SoundOut::Fill(Uint8* out, int len) {
   const int channels = have_.channels;
   auto frames = static_cast<std::size_t>(len) / (sizeof(std::int16_t) * channels);
   auto* dst = reinterpret_cast<std::int16_t*>(out);
-  const int gain = gainQ15_.load();
+  const int gain = GainQ15();
   const bool live = live_.load();
   bool ranDry = false;
   // Far more queued than the target: the device started late or stopped for a while, and the
   // show went on by the wall clock. What is heard starts again from the target's distance, so the
   // sound stays as close to the keys and the picture as ever.
-  std::size_t queued = ring_.Fill(), limit = target_.load() + 2u * have_.samples;
-  if (queued > limit) ring_.Skip(queued - target_.load());
+  std::size_t queued = ring_.Fill(), limit = queue_.Now() + 2u * have_.samples;
+  if (queued > limit) ring_.Skip(queued - queue_.Now());
   while (frames > 0) {
     std::size_t n = std::min(frames, mono_.size());
     std::size_t got = ring_.Read(mono_.data(), n);
@@ -133,30 +119,12 @@ void SoundOut::Fill(Uint8* out, int len) {
                 mono_.begin() + static_cast<std::ptrdiff_t>(n), last_);
     }
     for (std::size_t i = 0; i < n; ++i) {
-      auto s = static_cast<std::int16_t>(gain == 32768 ? mono_[i] : mono_[i] * gain / 32768);
+      std::int16_t s = Gained(mono_[i], gain);
       for (int c = 0; c < channels; ++c) *dst++ = s;
     }
     frames -= n;
-    played_ += n;
   }
-  // The queue's target: a little longer after the device ran dry, back down when calm.
-  std::size_t target = target_.load();
-  if (ranDry) {
-    underruns_.fetch_add(1);
-    if (target < maxTarget_) {
-      target = std::min(maxTarget_, target + stepTarget_);
-      growths_.fetch_add(1);
-      largestTarget_ = std::max(largestTarget_.load(), target);
-    }
-    calmSince_ = played_;
-  } else if (!live) {
-    calmSince_ = played_;
-  } else if (target > minTarget_ &&
-             played_ - calmSince_ > 10u * static_cast<unsigned>(have_.freq)) {
-    target = std::max(minTarget_, target - stepTarget_ / 2);
-    calmSince_ = played_;
-  }
-  target_ = target;
+  queue_.Played(static_cast<std::size_t>(len) / (sizeof(std::int16_t) * channels), ranDry, live);
   {
     std::lock_guard lock(mutex_);
     ++takes_;

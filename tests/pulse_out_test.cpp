@@ -1,0 +1,175 @@
+// The sound server's own stream, fed from the show's thread: against a private PulseAudio server
+// with a null sink, whose monitor says what the server played.
+#include "host/sdl/pulse_out.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+pid_t Spawn(const std::vector<std::string>& args, const fs::path& out = "/dev/null") {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int devnull = ::open("/dev/null", O_WRONLY);
+    ::dup2(fd, 1);
+    ::dup2(devnull, 2);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+void End(pid_t pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+}
+
+bool Installed(const char* program) {
+  for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
+    if (::access((std::string(dir) + program).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+// A PulseAudio server of the test's own, a null sink at 44100 Hz its only sink; PULSE_SERVER
+// points at it while it lives.
+class SoundServer {
+ public:
+  SoundServer() {
+    char dir[] = "/tmp/velmora-pulse-XXXXXX";
+    if (!::mkdtemp(dir)) return;
+    dir_ = dir;
+    socket_ = dir_ / "native";
+    fs::create_directories(dir_ / "run");
+    fs::permissions(dir_ / "run", fs::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
+    pid_ = Spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "-L",
+                  "module-null-sink sink_name=test rate=44100", "-L",
+                  "module-native-protocol-unix socket=" + socket_.string() + " auth-anonymous=1"});
+    for (int i = 0; i < 100 && !fs::exists(socket_); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (fs::exists(socket_)) ::setenv("PULSE_SERVER", ("unix:" + socket_.string()).c_str(), 1);
+  }
+  ~SoundServer() {
+    End(pid_);
+    ::unsetenv("PULSE_SERVER");
+    std::error_code ec;
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
+  }
+  bool Running() const { return !socket_.empty() && fs::exists(socket_); }
+  const fs::path& Dir() const { return dir_; }
+
+ private:
+  fs::path dir_, socket_;
+  pid_t pid_ = -1;
+};
+
+TEST(PulseOut, GivesWayToSdlsDeviceWhereThereIsNoServerOrAnotherDriverIsAsked) {
+  struct Case {
+    const char* driver;  // SDL_AUDIODRIVER, or null
+    const char* server;  // PULSE_SERVER
+    const char* reason;  // part of the reason given
+  } cases[] = {
+      {"disk", nullptr, "SDL_AUDIODRIVER is disk"},
+      {nullptr, "unix:/nonexistent/velmora-native", ""},
+  };
+  for (const auto& c : cases) {
+    if (c.driver) ::setenv("SDL_AUDIODRIVER", c.driver, 1);
+    if (c.server) ::setenv("PULSE_SERVER", c.server, 1);
+    host::PulseOut out;
+    std::string why;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(out.Open(&why));
+    EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    EXPECT_FALSE(why.empty());
+    // A missing server is found at once, not after a wait.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    ::unsetenv("SDL_AUDIODRIVER");
+    ::unsetenv("PULSE_SERVER");
+  }
+}
+
+// The samples as the server plays them: in order, at the volume, none lost; the stream at the
+// sink's own rate.
+TEST(PulseOut, TheServerPlaysEverySampleAtTheVolume) {
+  if (!Installed("pulseaudio") || !Installed("parec"))
+    GTEST_SKIP() << "no PulseAudio server to play to (pulseaudio, parec)";
+  SoundServer server;
+  ASSERT_TRUE(server.Running());
+  const fs::path recording = server.Dir() / "monitor.raw";
+  host::PulseOut out;
+  std::string why;
+  ASSERT_TRUE(out.Open(&why)) << why;
+  EXPECT_EQ(out.RateHz(), 44100);
+  pid_t recorder = Spawn({"parec", "-d", "test.monitor", "--rate=44100", "--channels=1",
+                          "--format=s16le", "--latency-msec=10"},
+                         recording);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  // Each level for 80 ms, fed as the show's thread feeds it: a 2 ms block, then wait for room.
+  auto Play = [&](std::int16_t level) {
+    std::vector<std::int16_t> block(static_cast<std::size_t>(out.RateHz() / 500), level);
+    for (int i = 0; i < 40; ++i) {
+      out.Write(block.data(), block.size());
+      EXPECT_TRUE(out.WaitForRoom(std::chrono::milliseconds(250)));
+    }
+  };
+  // Silence until the server plays the stream: an idle null sink takes it up only at its next
+  // wake-up (about half a second), and a stream that starts makes the sink rewind and mix it into
+  // what it had already rendered, which its monitor never hears again.
+  std::vector<std::int16_t> silence(88, 0);
+  for (int steady = 0, tries = 0; steady < 100 && tries < 1000; ++tries) {
+    out.Write(silence.data(), silence.size());
+    steady = out.WaitForRoom(std::chrono::milliseconds(50)) ? steady + 1 : 0;
+  }
+  out.SetLive(true);
+  Play(8000);
+  out.SetVolume(50);  // the gain is the square: a quarter
+  Play(8000);
+  out.SetMuted(true);
+  Play(8000);
+  out.SetMuted(false);
+  out.SetVolume(150);  // no further than 100
+  EXPECT_EQ(out.Volume(), 100);
+  Play(4000);
+  Play(0);  // lets the last level play out
+  out.SetLive(false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  End(recorder);
+  EXPECT_EQ(out.Underruns(), 0);
+  out.Close();
+
+  std::ifstream in(recording, std::ios::binary);
+  std::vector<std::int16_t> heard;
+  std::size_t ofFirst = 0;
+  for (std::int16_t s; in.read(reinterpret_cast<char*>(&s), sizeof s);) {
+    if (s == 8000) ++ofFirst;
+    if (heard.empty() || heard.back() != s) heard.push_back(s);
+  }
+  heard.erase(std::remove(heard.begin(), heard.end(), 0), heard.end());
+  const std::vector<std::int16_t> expected = {8000, 2000, 4000};
+  EXPECT_EQ(heard, expected);
+  // The first level whole: 40 blocks of 88 samples.
+  EXPECT_EQ(ofFirst, 40u * 88u);
+}
+
+}  // namespace
