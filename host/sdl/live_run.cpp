@@ -52,6 +52,14 @@ class LiveWindow {
     // The show's thread feeds the sound: it asks for the priority SDL gives such threads
     // (a lower nice value where the system allows it, through RealtimeKit on most desktops).
     links.threadStart = [] { SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH); };
+    gFrameEvent = SDL_RegisterEvents(1);
+    links.framePosted = [] {
+      // Before the window's events are set up (a start while the window is being made) the event
+      // is dropped: the window takes the newest picture when it first looks.
+      SDL_Event e{};
+      e.type = gFrameEvent;
+      SDL_PushEvent(&e);
+    };
     recorder_.SetVideoSettings(options_.video);
     player_ = std::make_unique<ShowPlayer>(options_, links);
     if (!player_->Open(error)) return kStatusUsage;
@@ -96,27 +104,17 @@ class LiveWindow {
   }
 
   void Loop() {
-    auto lastFrame = Clock::now();
     for (;;) {
-      // A picture comes every 14.3 ms: sleep until shortly before the next one, then look often.
-      auto sinceFrame = Clock::now() - lastFrame;
-      int timeout = 2;
-      if (player_->Finished() || player_->Paused())
-        timeout = 100;
-      else if (sinceFrame < std::chrono::milliseconds(12))
-        timeout = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       std::chrono::milliseconds(13) - sinceFrame)
-                                       .count());
+      // The show's thread wakes this one when it hands over a picture (every 14.3 ms while the
+      // show plays); the timeout only keeps the title, the recording and signals seen meanwhile.
+      const int timeout = player_->Finished() || player_->Paused() ? 100 : 20;
       SDL_Event e;
       if (SDL_WaitEventTimeout(&e, timeout)) {
         Handle(e);
         while (SDL_PollEvent(&e)) Handle(e);
       }
       if (int signal = StopRequested()) Quit(signal);
-      if (player_->Frames().TakeNewer(frame_)) {
-        window_.Show(frame_);
-        lastFrame = Clock::now();
-      }
+      if (player_->Frames().TakeNewer(frame_)) window_.Show(frame_);
       ReportRecording();
       UpdateTitle();
       if (closing_) return;
@@ -317,6 +315,7 @@ class LiveWindow {
   }
 
   static inline LiveWindow* gLive = nullptr;
+  static inline Uint32 gFrameEvent = 0;  // a picture was handed over
 
   SessionOptions options_;
   LiveRecorder recorder_;

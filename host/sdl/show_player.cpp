@@ -232,6 +232,7 @@ class ShowPlayer::OneRun : public ShowRun {
 
   void PostFrame(const pc::Machine& m, const pc::Picture& picture, bool lamp) {
     p_.frames_.Put(picture, m.Now(), lamp);
+    if (p_.links_.framePosted) p_.links_.framePosted();
     posted_ = true;
     postedLamp_ = lamp;
     postedW_ = picture.width;

@@ -53,6 +53,7 @@ class ShowPlayer {
     pc::Ns stopAt = pc::kNever;        // stops here with the status of a closed window (tests)
     LiveRecorder* recorder = nullptr;  // takes every picture and the card's levels
     void (*threadStart)() = nullptr;   // called first on the show's thread
+    void (*framePosted)() = nullptr;   // called on the show's thread after each new picture
   };
 
   ShowPlayer(const SessionOptions& options, Links links);
