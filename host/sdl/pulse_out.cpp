@@ -101,8 +101,8 @@ bool PulseOut::Open(std::string* why) {
   }
   if (query.rate >= 8000 && query.rate <= 192000) rate_ = query.rate;
 
-  const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(rate_), 1};
-  stream_ = pa_stream_new(context_, "Velmora", &spec, nullptr);
+  const pa_sample_spec format{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(rate_), 1};
+  stream_ = pa_stream_new(context_, "Velmora", &format, nullptr);
   if (!stream_) return Fail(pa_strerror(pa_context_errno(context_)));
   pa_stream_set_write_callback(stream_, &PulseOut::OnRequest, this);
   pa_stream_set_underflow_callback(stream_, &PulseOut::OnUnderflow, this);
