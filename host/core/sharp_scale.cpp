@@ -171,6 +171,15 @@ bool SharpScaler::MakeRuns(const Axis& axis, int sourceLength, Runs& runs) {
   return !mixed && std::none_of(runs.start.begin(), runs.start.end(), [](int s) { return s < 0; });
 }
 
+bool SharpScaler::SameTaps(const Axis& axis, int a, int b) {
+  const int ta = axis.first[a], tb = axis.first[b], n = axis.count[a];
+  return axis.count[b] == n &&
+         std::equal(axis.source.begin() + ta, axis.source.begin() + ta + n,
+                    axis.source.begin() + tb) &&
+         std::equal(axis.weight.begin() + ta, axis.weight.begin() + ta + n,
+                    axis.weight.begin() + tb);
+}
+
 bool SharpScaler::AtMostTwoNeighbours(const Axis& axis) {
   for (std::size_t o = 0; o < axis.first.size(); ++o) {
     const int t = axis.first[o], n = axis.count[o];
@@ -252,9 +261,7 @@ void SharpScaler::ScaleUp(const pc::Picture& src, std::uint32_t* dst,
     const int t = rows_.first[o];
     if (rows_.count[o] == 1) {
       std::memcpy(out, Wide(rows_.source[t]), rowBytes);
-    } else if (o > 0 && rows_.count[o - 1] == 2 &&
-               rows_.source[rows_.first[o - 1]] == rows_.source[t] &&
-               rows_.weight[rows_.first[o - 1]] == rows_.weight[t]) {
+    } else if (o > 0 && SameTaps(rows_, o, o - 1)) {
       std::memcpy(out, out - dstPitchPixels, rowBytes);  // the same mix as the row above
     } else {
       MixRows(Wide(rows_.source[t]), Wide(rows_.source[t + 1]), rows_.weight[t], out, b.w);
@@ -301,11 +308,7 @@ void SharpScaler::ScaleAny(const pc::Picture& src, std::uint32_t* dst,
       std::memcpy(out, Wide(t), rowBytes);
       continue;
     }
-    if (o > 0 && rows_.count[o - 1] == n &&
-        std::equal(rows_.source.begin() + t, rows_.source.begin() + t + n,
-                   rows_.source.begin() + rows_.first[o - 1]) &&
-        std::equal(rows_.weight.begin() + t, rows_.weight.begin() + t + n,
-                   rows_.weight.begin() + rows_.first[o - 1])) {
+    if (o > 0 && SameTaps(rows_, o, o - 1)) {
       std::memcpy(out, Row(o - 1), rowBytes);
       continue;
     }

@@ -58,6 +58,8 @@ class SharpScaler {
   static constexpr std::uint32_t kOne = 256;
   static Axis MakeAxis(int sourceLength, int boxLength, bool integerOnly);
   static bool AtMostTwoNeighbours(const Axis& axis);
+  // Whether outputs a and b take the same source pixels with the same weights.
+  static bool SameTaps(const Axis& axis, int a, int b);
   static bool MakeRuns(const Axis& axis, int sourceLength, Runs& runs);
   void Prepare(const pc::Picture& src, int dstW, int dstH, bool integerOnly);
   void ScaleUp(const pc::Picture& src, std::uint32_t* dst, std::ptrdiff_t dstPitchPixels);

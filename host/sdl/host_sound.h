@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,6 +14,32 @@
 #include "host/sdl/show_player.h"
 
 namespace host {
+
+inline std::int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The device's calls for samples, noted on its thread and asked about on the show's: whether they
+// come steadily, at least four in a row, each within gapNs of the one before and the last one
+// within gapNs of now.
+class SteadyCalls {
+ public:
+  void Note(std::int64_t gapNs) {
+    const std::int64_t now = SteadyNs();
+    if (now - last_.load() > gapNs) count_ = 0;
+    count_.fetch_add(1);
+    last_ = now;
+  }
+  bool Steady(std::int64_t gapNs) const {
+    return count_.load() >= 4 && SteadyNs() - last_.load() < gapNs;
+  }
+
+ private:
+  std::atomic<std::int64_t> last_{0};
+  std::atomic<int> count_{0};
+};
 
 // How much the device keeps queued: a step more each time it ran dry while the show played, half
 // a step less after ten calm seconds, never below the shortest nor above the longest.

@@ -15,12 +15,6 @@ namespace {
 constexpr int kShortestMs = 12, kLongestMs = 50, kStepMs = 2;
 constexpr int kConnectTimeoutMs = 2000;
 
-std::int64_t SteadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 // The server's buffer for a queue of `frames` mono 16-bit frames: it keeps them queued and asks for
 // more each time half of the shortest queue has played. A longer queue (after the stream ran dry)
 // keeps the requests that often: the show runs a request's worth at a time, and in more than a
@@ -143,13 +137,7 @@ void PulseOut::Close() {
 
 void PulseOut::OnRequest(pa_stream*, std::size_t, void* self) {
   auto* out = static_cast<PulseOut*>(self);
-  const std::int64_t now = SteadyNs();
-  // Requests come every half queue; a longer pause starts the count again.
-  const std::int64_t steadyNs =
-      3 * static_cast<std::int64_t>(out->queue_.Now()) * 1000000000 / (2 * out->rate_);
-  if (now - out->lastRequest_ > steadyNs) out->steadyRequests_ = 0;
-  ++out->steadyRequests_;
-  out->lastRequest_ = now;
+  out->requests_.Note(out->SteadyGapNs());
 }
 
 void PulseOut::OnUnderflow(pa_stream*, void* self) {
@@ -217,7 +205,7 @@ bool PulseOut::Flowing() {
   if (Broken()) return false;
   Iterate(0);
   Push();
-  return steadyRequests_ >= 4 && SteadyNs() - lastRequest_ < SteadyGapNs();
+  return requests_.Steady(SteadyGapNs());
 }
 
 }  // namespace host

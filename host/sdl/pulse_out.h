@@ -71,9 +71,7 @@ class PulseOut : public HostSound {
   SoundRing ring_;
   std::vector<std::int16_t> staging_;
   bool live_ = false, ranDry_ = false;
-  // The server's last requests (steady clock, ns) and how many came steadily.
-  std::int64_t lastRequest_ = 0;
-  int steadyRequests_ = 0;
+  SteadyCalls requests_;  // the server's
 };
 
 }  // namespace host

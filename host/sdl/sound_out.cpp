@@ -77,16 +77,8 @@ bool SoundOut::WaitForRoom(std::chrono::milliseconds timeout) {
   return true;
 }
 
-namespace {
-std::int64_t SteadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-}  // namespace
-
 bool SoundOut::Flowing() {
-  return steadyCalls_.load() >= 4 && SteadyNs() - lastCall_.load() < 3 * bufferNs_;
+  return calls_.Steady(3 * bufferNs_);
 }
 
 void SDLCALL SoundOut::Callback(void* self, Uint8* out, int len) {
@@ -94,10 +86,7 @@ void SDLCALL SoundOut::Callback(void* self, Uint8* out, int len) {
 }
 
 void SoundOut::Fill(Uint8* out, int len) {
-  const std::int64_t now = SteadyNs();
-  if (now - lastCall_.load() > 3 * bufferNs_) steadyCalls_ = 0;
-  steadyCalls_.fetch_add(1);
-  lastCall_ = now;
+  calls_.Note(3 * bufferNs_);
   const int channels = have_.channels;
   auto frames = static_cast<std::size_t>(len) / (sizeof(std::int16_t) * channels);
   auto* dst = reinterpret_cast<std::int16_t*>(out);

@@ -53,9 +53,7 @@ class SoundOut : public HostSound {
   std::vector<std::int16_t> mono_;
   std::int16_t last_ = 0;  // held when the ring runs dry, as the card holds its level
   std::atomic<bool> live_{false};
-  // The callback's last call (steady clock, ns) and its calls since a pause of three buffers.
-  std::atomic<std::int64_t> lastCall_{0};
-  std::atomic<int> steadyCalls_{0};
+  SteadyCalls calls_;  // the callback's, steady when no more than three buffers apart
   std::int64_t bufferNs_ = 0;
   std::mutex mutex_;
   std::condition_variable taken_;
