@@ -1,8 +1,8 @@
 # Run by CPack on the staged files before it packs them, to make them what Debian's own tools
 # would: the manual page compressed and the changelog added, both with gzip -9n (no name or time
 # stamp, so the package is the same on every build); the compiler's .comment section stripped
-# from the executable and its video module, as dh_strip does; and the LICENSE file left out of the documents, since
-# the copyright file carries its text (Debian keeps licences there alone).
+# from the executable and its video module, as dh_strip does; and the LICENSE file left out of
+# the documents, since the copyright file carries its text (Debian keeps licences there alone).
 file(GLOB_RECURSE pages "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/share/man/man6/*.6")
 foreach(page ${pages})
   execute_process(COMMAND gzip -9nf "${page}" RESULT_VARIABLE failed)

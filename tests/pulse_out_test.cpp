@@ -13,10 +13,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/sound_levels.h"
 
 namespace {
 
@@ -158,18 +159,11 @@ TEST(PulseOut, TheServerPlaysEverySampleAtTheVolume) {
   EXPECT_EQ(out.Underruns(), 0);
   out.Close();
 
-  std::ifstream in(recording, std::ios::binary);
-  std::vector<std::int16_t> heard;
-  std::size_t ofFirst = 0;
-  for (std::int16_t s; in.read(reinterpret_cast<char*>(&s), sizeof s);) {
-    if (s == 8000) ++ofFirst;
-    if (heard.empty() || heard.back() != s) heard.push_back(s);
-  }
-  heard.erase(std::remove(heard.begin(), heard.end(), 0), heard.end());
+  const std::vector<std::int16_t> samples = test_support::RawSamples(recording);
   const std::vector<std::int16_t> expected = {8000, 2000, 4000};
-  EXPECT_EQ(heard, expected);
+  EXPECT_EQ(test_support::LevelsHeard(samples), expected);
   // The first level whole: 40 blocks of 88 samples.
-  EXPECT_EQ(ofFirst, 40u * 88u);
+  EXPECT_EQ(std::count(samples.begin(), samples.end(), 8000), 40 * 88);
 }
 
 }  // namespace

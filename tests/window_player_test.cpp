@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "host/sdl/sound_ring.h"
 #include "pc/sound_blaster.h"
 #include "pc/vga.h"
+#include "tests/sound_levels.h"
 
 namespace {
 
@@ -289,12 +289,8 @@ TEST(SoundOut, VolumeAndMuteReachTheDevice) {
   unsetenv("SDL_DISKAUDIOFILE");
 
   // The levels the device got, in order, each once.
-  std::ifstream in(file, std::ios::binary);
-  std::vector<std::int16_t> heard;
-  for (std::int16_t s; in.read(reinterpret_cast<char*>(&s), sizeof s);)
-    if (heard.empty() || heard.back() != s) heard.push_back(s);
+  const std::vector<std::int16_t> heard = test_support::LevelsHeard(test_support::RawSamples(file));
   std::filesystem::remove(file);
-  heard.erase(std::remove(heard.begin(), heard.end(), 0), heard.end());
   const std::vector<std::int16_t> expected = {8000, 2000, 4000};
   EXPECT_EQ(heard, expected);
 }
