@@ -6,7 +6,7 @@
 
 #include "demo/state.h"
 #include "demo/velmora.h"
-#include "host/core/session.h"
+#include "host/run/session.h"
 #include "pc/machine.h"
 #include "pc/run_time.h"
 #include "pc/vga.h"

@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "host/core/png_encode.h"
-#include "host/core/sharp_scale.h"
-#include "host/core/video_file.h"
+#include "host/outputs/png_encode.h"
+#include "host/picture/sharp_scale.h"
+#include "host/outputs/video_file.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "host/core/level_sampler.h"
-#include "host/core/replay.h"
-#include "host/core/session.h"
-#include "host/core/sound_filter.h"
+#include "host/outputs/level_sampler.h"
+#include "host/run/replay.h"
+#include "host/run/session.h"
+#include "host/outputs/sound_filter.h"
 #include "pc/vga.h"
 
 namespace {

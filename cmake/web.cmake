@@ -1,4 +1,4 @@
-# The web page (host/web): the PC and the show compiled to WebAssembly with the parts of host/core
+# The web page (host/web): the PC and the show compiled to WebAssembly with the parts of the host
 # that need neither files nor libraries (command line, keys, sound levels), Asyncify letting the
 # host's pacing tick give the browser its turn. The output is a folder of static files, page/.
 find_path(VELMORA_CLI11_INCLUDE CLI/CLI.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
@@ -11,12 +11,12 @@ set(VELMORA_WEB_FLAGS -fexceptions)
 target_compile_options(velmora_pc PRIVATE ${VELMORA_WEB_FLAGS})
 target_compile_options(velmora_show PRIVATE ${VELMORA_WEB_FLAGS})
 
-# The parts of host/core the page calls (command line, keys, sound levels), listed by name: what
+# The parts of the host the page calls (command line, keys, sound levels), listed by name: what
 # writes pictures or video (libpng, FFmpeg) stays out of the page.
-set(VELMORA_WEB_CORE_SOURCES command_line.cpp level_sampler.cpp live_keys.cpp output_file.cpp
-    pc_keys.cpp replay.cpp scripted_keys.cpp settings.cpp sound_filter.cpp typematic_script.cpp
-    usb_keys.cpp)
-list(TRANSFORM VELMORA_WEB_CORE_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/host/core/)
+set(VELMORA_WEB_CORE_SOURCES run/command_line.cpp outputs/level_sampler.cpp keys/live_keys.cpp
+    outputs/output_file.cpp keys/pc_keys.cpp run/replay.cpp keys/scripted_keys.cpp
+    run/settings.cpp outputs/sound_filter.cpp keys/typematic_script.cpp keys/usb_keys.cpp)
+list(TRANSFORM VELMORA_WEB_CORE_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/host/)
 add_library(velmora_web_core STATIC ${VELMORA_WEB_CORE_SOURCES})
 target_link_libraries(velmora_web_core PUBLIC velmora_show)
 target_include_directories(velmora_web_core SYSTEM PUBLIC ${VELMORA_WEB_CLI11})

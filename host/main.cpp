@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "host/core/command_line.h"
-#include "host/core/output_file.h"
-#include "host/core/replay.h"
-#include "host/core/session.h"
-#include "host/core/settings.h"
+#include "host/run/command_line.h"
+#include "host/outputs/output_file.h"
+#include "host/run/replay.h"
+#include "host/run/session.h"
+#include "host/run/settings.h"
 #include "host/sdl/live_run.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "host/core/session.h"
+#include "host/run/session.h"
 #include "intro/colour_flash.h"
 #include "pc/machine.h"
 #include "pc/vga.h"

@@ -16,7 +16,7 @@
 #include "assets/strip_pic.h"
 #include "demo/state.h"
 #include "demo/velmora.h"
-#include "host/core/session.h"
+#include "host/run/session.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
 #include "pc/voice_driver.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/command_line.h"
+#include "host/run/command_line.h"
 
 namespace {
 

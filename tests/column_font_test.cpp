@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/png_file.h"
+#include "host/outputs/png_file.h"
 #include "pc/vga.h"
 #include "assets/column_font_widths.h"
 #include "warp/scroll_texts.h"

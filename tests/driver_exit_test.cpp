@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/session.h"
+#include "host/run/session.h"
 
 namespace {
 

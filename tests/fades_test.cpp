@@ -13,7 +13,7 @@
 #include "assets/logo_pic.h"
 #include "assets/sample_bank.h"
 #include "demo/state.h"
-#include "host/core/session.h"
+#include "host/run/session.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
 #include "pc/vga.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "host/core/level_sampler.h"
-#include "host/core/session.h"
-#include "host/core/text_screen.h"
+#include "host/outputs/level_sampler.h"
+#include "host/run/session.h"
+#include "host/picture/text_screen.h"
 #include "pc/pc.h"
 
 namespace fs = std::filesystem;

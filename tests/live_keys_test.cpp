@@ -1,13 +1,13 @@
 // Keys of a live host: USB keyboard usages to PC keys (the mapping the window and the web page
 // share), and the bytes a live host sends the keyboard controller as keys go down and up.
-#include "host/core/live_keys.h"
+#include "host/keys/live_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "host/core/usb_keys.h"
+#include "host/keys/usb_keys.h"
 #include "pc/machine.h"
 #include "tests/trace_lines.h"
 

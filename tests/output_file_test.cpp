@@ -1,7 +1,7 @@
 // The one output writer: nothing appears under the target's name before Commit, an existing file
 // stays as it was until then, every way of not committing leaves no file, and CheckOutputs says
 // which outputs cannot be written without touching anything.
-#include "host/core/output_file.h"
+#include "host/outputs/output_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

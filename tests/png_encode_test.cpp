@@ -1,6 +1,6 @@
 // The PNG encoder: what libpng reads back is the picture written, pixel for pixel, whether it
 // went out indexed (few colours) or as RGB (many), from rows with a gap between them.
-#include "host/core/png_encode.h"
+#include "host/outputs/png_encode.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

@@ -1,7 +1,7 @@
 // Seeking by replay: the key log's bookkeeping, and whole runs that show a fast-forwarded run
 // lands on the very picture and sound of a run that played up to the same moment with the same
 // keys sent live.
-#include "host/core/replay.h"
+#include "host/run/replay.h"
 
 #include <gtest/gtest.h>
 

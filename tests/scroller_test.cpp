@@ -16,7 +16,7 @@
 #include "assets/strip_pic.h"
 #include "demo/state.h"
 #include "demo/velmora.h"
-#include "host/core/png_file.h"
+#include "host/outputs/png_file.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
 #include "pc/rom_fonts.h"

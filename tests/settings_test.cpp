@@ -1,7 +1,7 @@
 // The viewer's settings: the window options on the command line, the settings file below them
 // (what it may hold, and one line naming the file and line when it is broken), and the window's
 // place written back without disturbing anything else in the file.
-#include "host/core/settings.h"
+#include "host/run/settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/command_line.h"
+#include "host/run/command_line.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
 // The sharp scaler against a plain reference: the picture repeated pixel by pixel to a whole
 // multiple, then each output pixel the exact area average of what it covers, in floating point.
-#include "host/core/sharp_scale.h"
+#include "host/picture/sharp_scale.h"
 
 #include <gtest/gtest.h>
 

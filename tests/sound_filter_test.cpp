@@ -1,6 +1,6 @@
 // The sound device's optional low-pass: untouched samples without it, the response of a gentle
 // 8 kHz low-pass with it, and the same output whatever blocks the stream comes in.
-#include "host/core/sound_filter.h"
+#include "host/outputs/sound_filter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Scripted keys played as show time reaches them give exactly the bytes, at exactly the times,
 // of the whole script played at once, however the time is sliced; and nothing is made ahead.
-#include "host/core/typematic_script.h"
+#include "host/keys/typematic_script.h"
 
 #include <gtest/gtest.h>
 

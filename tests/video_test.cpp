@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "host/core/command_line.h"
-#include "host/core/level_sampler.h"
-#include "host/core/live_recorder.h"
-#include "host/core/session.h"
-#include "host/core/video_file.h"
+#include "host/run/command_line.h"
+#include "host/outputs/level_sampler.h"
+#include "host/outputs/live_recorder.h"
+#include "host/run/session.h"
+#include "host/outputs/video_file.h"
 #include "pc/pc.h"
 
 extern "C" {

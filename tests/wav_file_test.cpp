@@ -1,7 +1,7 @@
 // The sound file: its header counts exactly the samples written, and a sampler handing them over
 // in blocks (as the sound file takes them) gives the very samples, at the very indices, of one
 // handing them over at every level.
-#include "host/core/wav_file.h"
+#include "host/outputs/wav_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/level_sampler.h"
+#include "host/outputs/level_sampler.h"
 
 namespace {
 

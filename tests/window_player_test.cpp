@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "host/core/level_sampler.h"
-#include "host/core/session.h"
-#include "host/sdl/host_keys.h"
+#include "host/outputs/level_sampler.h"
+#include "host/run/session.h"
+#include "host/sdl/window_shortcuts.h"
 #include "host/sdl/show_player.h"
 #include "host/sdl/sound_out.h"
 #include "host/sdl/sound_ring.h"

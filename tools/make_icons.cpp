@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "assets/logo_pic.h"
-#include "host/core/png_encode.h"
-#include "host/core/window_icon.h"
+#include "host/outputs/png_encode.h"
+#include "host/picture/window_icon.h"
 #include "tools/carried_source.h"
 #include "warp/wipe_tables.h"
 
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
       std::vector<std::uint8_t> rgba;
       for (std::uint8_t g : grey) rgba.insert(rgba.end(), {g, g, g, 255});
       if (!carried::WriteByteArray(argv[1], "Made by tools/make_icons from the logo.",
-                                   "host/core/window_icon.h", "host::kWindowIconRgba", rgba)) {
+                                   "host/picture/window_icon.h", "host::kWindowIconRgba", rgba)) {
         std::fprintf(stderr, "make_icons: cannot write %s\n", argv[1]);
         return 1;
       }

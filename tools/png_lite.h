@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/png_encode.h"
+#include "host/outputs/png_encode.h"
 
 namespace pnglite {
 

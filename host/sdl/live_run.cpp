@@ -8,10 +8,10 @@
 #include <map>
 #include <set>
 
-#include "host/core/replay.h"
-#include "host/core/session.h"
-#include "host/core/settings.h"
-#include "host/sdl/host_keys.h"
+#include "host/run/replay.h"
+#include "host/run/session.h"
+#include "host/run/settings.h"
+#include "host/sdl/window_shortcuts.h"
 #include "host/sdl/pulse_out.h"
 #include "host/sdl/sdl_keys.h"
 #include "host/sdl/show_player.h"

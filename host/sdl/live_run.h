@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/core/session.h"
+#include "host/run/session.h"
 
 namespace host {
 

@@ -1,6 +1,6 @@
 #include "host/sdl/sdl_keys.h"
 
-#include "host/core/usb_keys.h"
+#include "host/keys/usb_keys.h"
 
 namespace host {
 

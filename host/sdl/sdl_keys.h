@@ -1,4 +1,4 @@
-// Host keys to PC keys, through the mapping that every host shares (host/core/usb_keys.h): the
+// Host keys to PC keys, through the mapping that every host shares (host/keys/usb_keys.h): the
 // symbol on a letter or digit key is its SDL keycode, the position of a key its SDL scancode.
 #pragma once
 
@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "host/core/pc_keys.h"
+#include "host/keys/pc_keys.h"
 
 namespace host {
 

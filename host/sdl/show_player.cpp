@@ -5,9 +5,9 @@
 #include <memory>
 #include <string_view>
 
-#include "host/core/level_sampler.h"
-#include "host/core/replay.h"
-#include "host/core/sound_filter.h"
+#include "host/outputs/level_sampler.h"
+#include "host/run/replay.h"
+#include "host/outputs/sound_filter.h"
 #include "pc/keyboard.h"
 #include "pc/sound_blaster.h"
 #include "pc/trace.h"

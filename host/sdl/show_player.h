@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include "host/core/live_recorder.h"
-#include "host/core/pc_keys.h"
-#include "host/core/replay.h"
-#include "host/core/session.h"
+#include "host/outputs/live_recorder.h"
+#include "host/keys/pc_keys.h"
+#include "host/run/replay.h"
+#include "host/run/session.h"
 #include "host/sdl/frame_mailbox.h"
 
 namespace host {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "host/core/window_icon.h"
+#include "host/picture/window_icon.h"
 #include "host/sdl/quiet_stderr.h"
 #include "host/sdl/x_link.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/sharp_scale.h"
+#include "host/picture/sharp_scale.h"
 #include "host/sdl/frame_mailbox.h"
 
 namespace host {

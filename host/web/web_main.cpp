@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "demo/velmora.h"
-#include "host/core/command_line.h"
-#include "host/core/level_sampler.h"
-#include "host/core/live_keys.h"
-#include "host/core/session.h"
-#include "host/core/sound_filter.h"
-#include "host/core/usb_keys.h"
+#include "host/run/command_line.h"
+#include "host/outputs/level_sampler.h"
+#include "host/keys/live_keys.h"
+#include "host/run/session.h"
+#include "host/outputs/sound_filter.h"
+#include "host/keys/usb_keys.h"
 #include "pc/machine.h"
 #include "pc/run_time.h"
 #include "pc/sound_blaster.h"

@@ -1,0 +1,42 @@
+#include "host/keys/live_keys.h"
+
+#include "pc/keyboard.h"
+
+namespace host {
+
+namespace {
+
+void Send(pc::Machine& m, const std::vector<std::uint8_t>& bytes) {
+  for (auto b : bytes) m.keyboard().Queue(m.Now(), b);
+}
+
+}  // namespace
+
+void LiveKeys::Down(pc::Machine& m, int hostKey, PcKey key) {
+  if (!held_.emplace(hostKey, key).second) return;
+  Send(m, MakeBytes(key));
+  typematic_.Press(key, m.Now());
+}
+
+void LiveKeys::Up(pc::Machine& m, int hostKey) {
+  auto it = held_.find(hostKey);
+  if (it == held_.end()) return;
+  Send(m, BreakBytes(it->second));
+  typematic_.Release(it->second);
+  held_.erase(it);
+}
+
+void LiveKeys::ReleaseAll(pc::Machine& m) {
+  for (const auto& [hostKey, key] : held_) {
+    Send(m, BreakBytes(key));
+    typematic_.Release(key);
+  }
+  held_.clear();
+}
+
+pc::Ns LiveKeys::SendRepeats(pc::Machine& m) {
+  while (typematic_.NextAt() <= m.Now()) Send(m, MakeBytes(typematic_.TakeNext()));
+  return typematic_.NextAt();
+}
+
+}  // namespace host

@@ -1,0 +1,445 @@
+#include "host/outputs/output_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace host {
+
+namespace {
+
+// Writes are collected into blocks this large: a sound file changes level thousands of times a
+// second, and one system call per change would cost more than the show itself.
+constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+
+// The registry of live temporaries: fixed slots of plain characters, so that a signal handler
+// can walk it and unlink every path without allocating or locking.
+constexpr int kSlots = 32;
+enum SlotState : int { kFree = 0, kFilling = 1, kLive = 2 };
+struct Slot {
+  std::atomic<int> state{kFree};
+  char path[PATH_MAX];
+};
+Slot g_slots[kSlots];
+
+int Register(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kSlots; ++i) {
+    int expected = kFree;
+    if (g_slots[i].state.compare_exchange_strong(expected, kFilling)) {
+      std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
+      g_slots[i].state.store(kLive);
+      return i;
+    }
+  }
+  return -1;  // more open outputs than slots: still written, just not removable from a signal
+}
+
+void Unregister(int slot) {
+  if (slot >= 0) g_slots[slot].state.store(kFree);
+}
+
+// Blocks every signal on this thread while a temporary comes into being or goes, so that none
+// exists unregistered when a signal handler looks.
+class SignalsBlocked {
+ public:
+  SignalsBlocked() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old_);
+  }
+  ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// A file name as messages show it: control characters as ?, and a long name shortened in the
+// middle, so that a message stays one line of a readable length with its reason still at the end.
+std::string Shown(const std::string& path) {
+  constexpr std::size_t kMax = 120, kHead = 60;
+  std::string s;
+  for (char c : path) s += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+  if (s.size() <= kMax) return s;
+  // Never half a UTF-8 character on either side of the cut.
+  auto continuation = [&](std::size_t i) {
+    return (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
+  };
+  std::size_t head = kHead, tail = s.size() - (kMax - kHead - 3);
+  while (head > 0 && continuation(head)) --head;
+  while (tail < s.size() && continuation(tail)) ++tail;
+  return s.substr(0, head) + "..." + s.substr(tail);
+}
+
+std::string Message(const std::string& path, int err) {
+  return "cannot write " + Shown(path) + ": " + std::strerror(err);
+}
+
+std::string Message(const std::string& path, const char* why) {
+  return "cannot write " + Shown(path) + ": " + why;
+}
+
+// Directory part ("." when none) and name part of a path.
+void SplitPath(const std::string& path, std::string& dir, std::string& name) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    dir = ".";
+    name = path;
+  } else {
+    dir = slash == 0 ? "/" : path.substr(0, slash);
+    name = path.substr(slash + 1);
+  }
+}
+
+// What may stand under a target's name: nothing, a regular file or a symbolic link (replaced).
+// Empty when fine, else the reason.
+std::string TargetProblem(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? "" : std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  if (S_ISLNK(st.st_mode)) {
+    // A link stands for what it leads to. One to a FIFO, device or directory, or to an open
+    // file of a process (/dev/stdout, /dev/stderr), is refused like that itself: replacing it
+    // would never write where it was meant to, and would take a name away from the system.
+    char to[PATH_MAX];
+    ssize_t n = ::readlink(path.c_str(), to, sizeof to - 1);
+    if (n > 0 && std::string(to, static_cast<std::size_t>(n)).rfind("/proc/", 0) == 0)
+      return "not a regular file";
+    struct stat dest {};
+    if (::stat(path.c_str(), &dest) != 0) return "";  // leads nowhere: replaced
+    if (S_ISDIR(dest.st_mode)) return std::strerror(EISDIR);
+    if (!S_ISREG(dest.st_mode)) return "not a regular file";
+    return "";
+  }
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  return "";
+}
+
+std::string RandomSuffix() {
+  static std::atomic<unsigned> counter{0};
+  unsigned char bytes[8] = {};
+  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    unsigned mix = static_cast<unsigned>(::getpid()) * 2654435761u + counter.fetch_add(1);
+    for (auto& b : bytes) b = static_cast<unsigned char>(mix >>= 3);
+  }
+  static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string s;
+  for (unsigned char b : bytes) s += kChars[b % 36];
+  return s;
+}
+
+// Writes all n bytes at `at`: 0, or the reason it could not.
+int WriteAll(int fd, const unsigned char* p, std::size_t n, std::uint64_t at) {
+  while (n > 0) {
+    ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(at));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (w == 0) return ENOSPC;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+    at += static_cast<std::uint64_t>(w);
+  }
+  return 0;
+}
+
+// Starts writing what is complete to the disk now, while the run goes on, so that the sync at
+// Commit has little left to wait for. Only a hint: the sync still checks everything.
+void StartWriteback(int fd, std::uint64_t at, std::size_t n) {
+  ::sync_file_range(fd, static_cast<off_t>(at), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+}
+
+}  // namespace
+
+struct OutputFile::Writer {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool busy = false, quit = false;
+  int fd = -1, err = 0;
+  std::vector<unsigned char> block;  // the buffer being written
+  std::size_t length = 0;
+  std::uint64_t at = 0;
+  std::thread thread{[this] { Loop(); }};
+
+  ~Writer() {
+    {
+      std::lock_guard lock(mu);
+      quit = true;
+    }
+    cv.notify_all();
+    thread.join();
+  }
+  void Loop() {
+    // Signals go to the program's other threads, which answer them.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    std::unique_lock lock(mu);
+    for (;;) {
+      cv.wait(lock, [this] { return busy || quit; });
+      if (!busy) return;
+      lock.unlock();
+      int e = WriteAll(fd, block.data(), length, at);
+      if (e == 0) StartWriteback(fd, at, length);
+      lock.lock();
+      err = e;
+      busy = false;
+      cv.notify_all();
+    }
+  }
+  // Waits until the block in hand is written: 0, or the reason it could not be.
+  int Wait() {
+    std::unique_lock lock(mu);
+    cv.wait(lock, [this] { return !busy; });
+    return std::exchange(err, 0);
+  }
+  // Takes the buffer's bytes to write (after Wait); hands back the buffer it wrote before.
+  void Post(int file, std::vector<unsigned char>& buffer, std::size_t n, std::uint64_t offset) {
+    {
+      std::lock_guard lock(mu);
+      block.swap(buffer);
+      fd = file;
+      length = n;
+      at = offset;
+      busy = true;
+    }
+    cv.notify_all();
+  }
+};
+
+OutputFile::OutputFile() = default;
+
+OutputFile::~OutputFile() {
+  Abandon();
+}
+
+bool OutputFile::Open(const std::string& target, std::string* error) {
+  Abandon();
+  target_ = target;
+  error_.clear();
+  buffered_ = 0;
+  flushed_ = size_ = 0;
+  auto refuse = [&](std::string message) {
+    error_ = std::move(message);
+    if (error) *error = error_;
+    return false;
+  };
+  if (target.empty()) return refuse("cannot write an output without a file name");
+  std::string dir, name;
+  SplitPath(target, dir, name);
+  if (name.empty() || name == "." || name == "..") return refuse(Message(target, EISDIR));
+  std::string problem = TargetProblem(target);
+  if (!problem.empty()) return refuse(Message(target, problem.c_str()));
+
+  // A hidden name of its own beside the target, so the rename stays on one file system; the
+  // name part is shortened so the temporary's name stays within the system's limit.
+  std::string stem = "." + name.substr(0, std::min<std::size_t>(name.size(), 200)) + ".";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temp = (dir == "/" ? "/" : dir + "/") + stem + RandomSuffix() + ".tmp";
+    int fd, err;
+    {
+      SignalsBlocked blocked;
+      fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                  0666);
+      err = errno;
+      if (fd >= 0) slot_ = Register(temp);
+    }
+    if (fd < 0) {
+      if (err == EEXIST) continue;
+      return refuse(Message(target, err));
+    }
+    fd_ = fd;
+    temp_ = std::move(temp);
+    return true;
+  }
+  return refuse(Message(target, "no free temporary name"));
+}
+
+// The first failure is kept for Commit to report; the temporary goes at once, so that a full disk
+// gets its space back for the other outputs still being written.
+bool OutputFile::Fail(const char* verb, int err) {
+  if (error_.empty())
+    error_ = std::string("cannot ") + verb + " " + Shown(target_) + ": " + std::strerror(err);
+  Abandon();
+  return false;
+}
+
+bool OutputFile::PutAt(const unsigned char* p, std::size_t n, std::uint64_t at) {
+  if (int e = WriteAll(fd_, p, n, at)) return Fail("write", e);
+  return true;
+}
+
+bool OutputFile::Flush(bool background) {
+  if (writer_)
+    if (int e = writer_->Wait()) return Fail("write", e);
+  if (buffered_ == 0) return true;
+  if (background) {
+    if (!writer_) writer_ = std::make_unique<Writer>();
+    writer_->Post(fd_, buffer_, buffered_, flushed_);
+    buffer_.resize(kBufferBytes);
+  } else {
+    if (!PutAt(buffer_.data(), buffered_, flushed_)) return false;
+    StartWriteback(fd_, flushed_, buffered_);
+  }
+  flushed_ += buffered_;
+  buffered_ = 0;
+  return true;
+}
+
+bool OutputFile::WriteSlow(const void* p, std::size_t n) {
+  if (fd_ < 0 || Failed()) return false;
+  const auto* bytes = static_cast<const unsigned char*>(p);
+  if (buffer_.empty()) buffer_.resize(kBufferBytes);
+  while (n > 0) {
+    std::size_t room = buffer_.size() - buffered_;
+    std::size_t take = std::min(room, n);
+    std::memcpy(buffer_.data() + buffered_, bytes, take);
+    buffered_ += take;
+    size_ += take;
+    bytes += take;
+    n -= take;
+    if (buffered_ == buffer_.size() && !Flush(true)) return false;
+  }
+  return true;
+}
+
+bool OutputFile::WriteAt(std::uint64_t offset, const void* p, std::size_t n) {
+  if (fd_ < 0 || Failed() || !Flush()) return false;
+  if (!PutAt(static_cast<const unsigned char*>(p), n, offset)) return false;
+  flushed_ = size_ = std::max(size_, offset + n);
+  return true;
+}
+
+bool OutputFile::Read(std::uint64_t offset, void* p, std::size_t n) {
+  if (fd_ < 0 || Failed() || !Flush()) return false;
+  if (offset + n > size_) return false;
+  auto* bytes = static_cast<unsigned char*>(p);
+  while (n > 0) {
+    ssize_t r = ::pread(fd_, bytes, n, static_cast<off_t>(offset));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return Fail("read", errno);
+    }
+    if (r == 0) return false;
+    bytes += r;
+    n -= static_cast<std::size_t>(r);
+    offset += static_cast<std::uint64_t>(r);
+  }
+  return true;
+}
+
+void OutputFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool OutputFile::Commit(std::string* error) {
+  auto failed = [&] {
+    if (error_.empty()) error_ = Message(target_, "not open");
+    if (error) *error = error_;
+    Abandon();
+    return false;
+  };
+  if (fd_ < 0 || Failed() || !Flush()) return failed();
+  // EINVAL: a file system that has no sync at all; the data is as safe as it can be made there.
+  while (::fsync(fd_) != 0 && errno != EINVAL)
+    if (errno != EINTR) return Fail("write", errno), failed();
+  // close() may report a late write error (network file systems); EINTR still closes on Linux.
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) return Fail("write", errno), failed();
+  {
+    SignalsBlocked blocked;
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+      Fail("write", errno);
+      if (error) *error = error_;
+      return false;
+    }
+    Unregister(slot_);
+    slot_ = -1;
+  }
+  // Make the rename itself durable; the data already is.
+  std::string dir, name;
+  SplitPath(target_, dir, name);
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  temp_.clear();
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+  return true;
+}
+
+void OutputFile::Abandon() {
+  if (writer_) writer_->Wait();  // the writer lets go of the file first
+  Close();
+  if (!temp_.empty()) {
+    SignalsBlocked blocked;
+    ::unlink(temp_.c_str());
+    Unregister(slot_);
+    slot_ = -1;
+    temp_.clear();
+  }
+  buffered_ = 0;
+}
+
+bool CheckOutputs(const std::vector<OutputTarget>& targets, std::string* error) {
+  auto refuse = [&](std::string message) {
+    if (error) *error = std::move(message);
+    return false;
+  };
+  std::vector<std::pair<std::string, const OutputTarget*>> resolved;
+  for (const OutputTarget& t : targets) {
+    if (t.path.empty()) return refuse(t.what + " needs a file name");
+    std::string dir, name;
+    SplitPath(t.path, dir, name);
+    if (name.empty() || name == "." || name == "..") return refuse(Message(t.path, EISDIR));
+    char real[PATH_MAX];
+    if (!::realpath(dir.c_str(), real)) return refuse(Message(t.path, errno));
+    struct stat st {};
+    if (::stat(real, &st) != 0) return refuse(Message(t.path, errno));
+    if (!S_ISDIR(st.st_mode)) return refuse(Message(t.path, ENOTDIR));
+    // What stands under the name first: a device in a directory the user may not write to
+    // (/dev/null) is refused for what it is, not for the directory.
+    std::string problem = TargetProblem(t.path);
+    if (!problem.empty()) return refuse(Message(t.path, problem.c_str()));
+    if (::access(real, W_OK | X_OK) != 0) return refuse(Message(t.path, errno));
+    std::string key = std::string(real) + (std::strcmp(real, "/") == 0 ? "" : "/") + name;
+    for (const auto& [other, by] : resolved)
+      if (other == key)
+        return refuse(by->what + " and " + t.what + " name the same file: " + Shown(t.path));
+    resolved.emplace_back(std::move(key), &t);
+  }
+  return true;
+}
+
+bool CheckOutputs(const std::vector<std::string>& targets, std::string* error) {
+  std::vector<OutputTarget> named;
+  for (const auto& t : targets) named.push_back({t, t});
+  return CheckOutputs(named, error);
+}
+
+void RemoveLiveTemporaries() {
+  for (Slot& s : g_slots)
+    if (s.state.load() == kLive) ::unlink(s.path);
+}
+
+}  // namespace host

@@ -1,0 +1,138 @@
+#include "host/outputs/video_file.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
+
+#include "host/outputs/video_encoder.h"
+
+namespace host {
+namespace {
+
+std::string Lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The directory of the running program, from the kernel (never from the environment).
+std::string ProgramDir() {
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  std::string path(buf, static_cast<std::size_t>(n));
+  return path.substr(0, path.rfind('/') + 1);
+}
+
+using NewEncoder = VideoEncoder* (*)();
+
+// The encoder module, loaded once (the first caller loads it) and kept: beside the program (a
+// build tree), else where installing put it, relative to the program's directory. Null with the
+// reason when neither loads.
+NewEncoder LoadEncoder(std::string* why) {
+  struct Loaded {
+    NewEncoder make = nullptr;
+    std::string failed;
+  };
+  static const Loaded loaded = [] {
+    Loaded l;
+    const std::string dir = ProgramDir();
+    for (const std::string& path :
+         {dir + "velmora-video.so", dir + VELMORA_VIDEO_MODULE_FROM_BIN}) {
+      void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (!module) {
+        l.failed = ::dlerror();
+        continue;
+      }
+      l.make = reinterpret_cast<NewEncoder>(::dlsym(module, "VelmoraNewVideoEncoder"));
+      if (l.make) break;
+      l.failed = path + ": no encoder in it";
+    }
+    return l;
+  }();
+  if (!loaded.make && why) *why = "video encoding is not available (" + loaded.failed + ")";
+  return loaded.make;
+}
+
+}  // namespace
+
+void RgbToYuv420(const std::uint32_t* rgb, int width, int height, std::uint8_t* yPlane,
+                 std::ptrdiff_t yPitch, std::uint8_t* uPlane, std::uint8_t* vPlane,
+                 std::ptrdiff_t uvPitch) {
+  for (int y = 0; y < height; y += 2) {
+    for (int line = 0; line < 2; ++line) {
+      const std::uint32_t* in = rgb + static_cast<std::ptrdiff_t>(y + line) * width;
+      std::uint8_t* out = yPlane + (y + line) * yPitch;
+      for (int x = 0; x < width; ++x) {
+        auto r = static_cast<std::uint16_t>((in[x] >> 16) & 0xFF);
+        auto g = static_cast<std::uint16_t>((in[x] >> 8) & 0xFF);
+        auto b = static_cast<std::uint16_t>(in[x] & 0xFF);
+        out[x] = static_cast<std::uint8_t>((47 * r + 157 * g + 16 * b + (16 << 8) + 128) >> 8);
+      }
+    }
+    const std::uint32_t* r0 = rgb + static_cast<std::ptrdiff_t>(y) * width;
+    const std::uint32_t* r1 = r0 + width;
+    std::uint8_t* u = uPlane + (y / 2) * uvPitch;
+    std::uint8_t* v = vPlane + (y / 2) * uvPitch;
+    for (int x = 0; x < width / 2; ++x) {
+      auto Sum = [&](int shift) {
+        return static_cast<std::uint16_t>(
+            (((r0[2 * x] >> shift) & 0xFF) + ((r0[2 * x + 1] >> shift) & 0xFF) +
+             ((r1[2 * x] >> shift) & 0xFF) + ((r1[2 * x + 1] >> shift) & 0xFF) + 2) >>
+            2);
+      };
+      std::uint16_t r = Sum(16), g = Sum(8), b = Sum(0);
+      u[x] = static_cast<std::uint8_t>(((112 * b + (128 << 8) + 128) - (26 * r + 86 * g)) >> 8);
+      v[x] = static_cast<std::uint8_t>(((112 * r + (128 << 8) + 128) - (102 * g + 10 * b)) >> 8);
+    }
+  }
+}
+
+bool VideoContainerOk(const std::string& path, std::string* why) {
+  std::string p = Lower(path);
+  auto dot = p.rfind('.');
+  std::string ext = dot == std::string::npos ? "" : p.substr(dot);
+  if ((ext == ".mp4" || ext == ".mkv") && p.size() > 4 && p[p.size() - 5] != '/') return true;
+  if (why) *why = "the file name must end in .mp4 (H.264 and AAC) or .mkv (lossless)";
+  return false;
+}
+
+// --- The public face -----------------------------------------------------------------------------
+
+VideoFile::VideoFile() = default;
+VideoFile::~VideoFile() = default;
+bool VideoFile::Open(const VideoSettings& settings, std::string* error) {
+  std::string why;
+  NewEncoder make = LoadEncoder(&why);
+  if (!make) {
+    if (error) *error = "cannot write " + settings.path + ": " + why;
+    return false;
+  }
+  impl_.reset(make());
+  return impl_->Open(settings, error);
+}
+bool VideoFile::IsOpen() const {
+  return impl_ && impl_->IsOpen();
+}
+pc::AudioSink& VideoFile::Audio() {
+  return *impl_;
+}
+bool VideoFile::AddPicture(pc::Ns t, const pc::Picture& picture) {
+  return impl_ && impl_->AddPicture(t, picture);
+}
+bool VideoFile::Finish(pc::Ns end, std::string* error) {
+  if (!impl_) return true;
+  return impl_->Finish(end, error);
+}
+void VideoFile::Abandon() {
+  if (impl_) impl_->Abandon();
+}
+std::string VideoFile::Error() const {
+  return impl_ ? impl_->Error() : std::string();
+}
+VideoStats VideoFile::Stats() const {
+  return impl_ ? impl_->Stats() : VideoStats{};
+}
+
+}  // namespace host

@@ -1,0 +1,194 @@
+#include "host/run/replay.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "pc/keyboard.h"
+#include "pc/sound_blaster.h"
+#include "pc/trace.h"
+#include "pc/vga.h"
+
+namespace host {
+
+// --- KeyLog --------------------------------------------------------------------------------------
+
+void KeyLog::Add(pc::Ns at, std::uint8_t byte) {
+  if (!entries_.empty()) at = std::max(at, entries_.back().at);
+  entries_.push_back({at, byte});
+}
+
+void KeyLog::Add(pc::Ns at, const std::vector<std::uint8_t>& bytes) {
+  for (auto b : bytes) Add(at, b);
+}
+
+void KeyLog::RewindTo(pc::Ns t) {
+  auto firstLater =
+      std::find_if(entries_.begin(), entries_.end(), [t](const Entry& e) { return e.at >= t; });
+  entries_.erase(firstLater, entries_.end());
+  // Which keys are down after what is left: a make (bit 7 clear) presses, a break releases; E0
+  // marks the next code as an extended key; E1 starts the Pause sequence, whose two codes after
+  // it hold nothing down.
+  std::set<int> down;  // code, plus 0x100 for extended keys
+  bool extended = false;
+  int skip = 0;
+  for (const Entry& e : entries_) {
+    if (skip > 0) {
+      --skip;
+      continue;
+    }
+    if (e.byte == 0xE0) {
+      extended = true;
+      continue;
+    }
+    if (e.byte == 0xE1) {
+      skip = 2;
+      continue;
+    }
+    int key = (extended ? 0x100 : 0) | (e.byte & 0x7F);
+    extended = false;
+    if (e.byte & 0x80)
+      down.erase(key);
+    else
+      down.insert(key);
+  }
+  for (int key : down) {
+    if (key & 0x100) Add(t, 0xE0);
+    Add(t, static_cast<std::uint8_t>((key & 0x7F) | 0x80));
+  }
+}
+
+void KeyLog::QueueBefore(pc::Machine& m, pc::Ns t) const {
+  for (const Entry& e : entries_) {
+    if (e.at >= t) break;
+    m.keyboard().Queue(e.at, e.byte);
+  }
+}
+
+// --- FastForward ---------------------------------------------------------------------------------
+
+void FastForward::Begin(pc::Machine& m, const KeyLog& keys, pc::Ns target, LevelSampler* sampler,
+                        Landing land) {
+  m_ = &m;
+  sampler_ = sampler;
+  land_ = std::move(land);
+  target_ = std::max(target, m.Now());
+  keys.QueueBefore(m, target_);
+  replaying_ = true;
+  if (target_ <= m.Now()) {
+    Land();
+    return;
+  }
+  m.SetEventHandler(pc::EventSlot::kHost, &FastForward::OnTarget, this);
+  m.Schedule(pc::EventSlot::kHost, target_);
+}
+
+void FastForward::OnFrame(pc::Machine& m) const {
+  // The frame scanned after retrace n is handed over at n + 1 and shown until n + 2.
+  if (replaying_ && pc::FrameStart(m.Frame() + 2) < target_) m.vga().ComposeFrames(false);
+}
+
+void FastForward::OnTarget(void* ctx) {
+  static_cast<FastForward*>(ctx)->Land();
+}
+
+void FastForward::Land() {
+  replaying_ = false;
+  if (sampler_) {
+    // The levels the card has played up to now, then every sample before the target made (and
+    // dropped, as the sampler has no consumer yet).
+    if (pc::SoundBlaster* card = m_->soundBlaster()) card->FlushOutput();
+    sampler_->RunTo(target_);
+  }
+  if (land_) land_(*m_);
+}
+
+// --- Stages --------------------------------------------------------------------------------------
+
+const std::vector<std::string>& StageNames() {
+  static const std::vector<std::string> names = {"intro",     "scroller1", "fadein",
+                                                 "scroller2", "wipe",      "scroller3"};
+  return names;
+}
+
+namespace {
+
+std::string Seconds(pc::Ns t) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3f s", static_cast<double>(t) / pc::kNsPerSecond);
+  return buf;
+}
+
+// The options for a run that only looks for something: the same machine, program and scripted
+// keys; no output of any kind, nothing printed.
+SessionOptions QuietRunOptions(const SessionOptions& options) {
+  SessionOptions quiet;
+  quiet.headless = true;
+  quiet.keys = options.keys;
+  quiet.machine = options.machine;
+  quiet.program = options.program;
+  quiet.printLastScreen = false;
+  return quiet;
+}
+
+// A headless run that watches the trace for the beginning of one stage and stops there.
+class StageSearch : public ShowRun, private pc::TraceSink {
+ public:
+  StageSearch(const SessionOptions& options, const std::string& stage)
+      : ShowRun(QuietRunOptions(options)),
+        marker_("\"name\":\"" + stage + "\",\"phase\":\"begin\"") {}
+
+  bool found = false;
+  pc::Ns at = 0;
+  pc::Ns endedAt = 0;
+
+ protected:
+  void OnShowStart(pc::Machine& m) override {
+    m_ = &m;
+    m.trace().SetSink(this);
+  }
+  void OnShowEnd(pc::Machine& m) override { endedAt = m.Now(); }
+
+ private:
+  void Line(std::string_view json) override {
+    if (json.find("\"ev\":\"stage\"") == std::string_view::npos) return;
+    if (json.find(marker_) == std::string_view::npos) return;
+    found = true;
+    at = m_->Now();
+    throw Stop{0, {}};
+  }
+
+  std::string marker_;
+  pc::Machine* m_ = nullptr;
+};
+
+}  // namespace
+
+bool StageStartTime(const SessionOptions& options, const std::string& stage, pc::Ns* at,
+                    std::string* error) {
+  StageSearch search(options, stage);
+  std::string why;
+  if (!search.Open(&why)) {
+    if (error) *error = why;
+    return false;
+  }
+  const int status = search.Run(&why);
+  if (search.found) {
+    *at = search.at;
+    return true;
+  }
+  if (error) {
+    if (why.empty()) why = "the show ends at " + Seconds(search.endedAt);
+    *error = "--start-at " + stage + ": the show does not get there: " + why;
+    // The keys a viewer would press on the way have to be scripted.
+    if (status == kStatusKeyStarved) *error += " (script them, e.g. --press y@0)";
+  }
+  return false;
+}
+
+bool ResolveStartAt(SessionOptions& options, std::string* error) {
+  if (options.window.startAtStage.empty()) return true;
+  return StageStartTime(options, options.window.startAtStage, &options.window.startAt, error);
+}
+
+}  // namespace host

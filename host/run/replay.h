@@ -1,0 +1,89 @@
+// Seeking by replay. The show is deterministic: the run that played up to show time T with some
+// keys is the run made again from power-on with the same key bytes at the same show times. A live
+// host logs the bytes its keys sent; a seek builds a fresh run and fast-forwards it silently to T,
+// where the host takes over pacing and sound as if it had played all along.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/outputs/level_sampler.h"
+#include "host/run/session.h"
+#include "pc/clock.h"
+#include "pc/machine.h"
+
+namespace host {
+
+// The bytes live keys sent to the keyboard controller (set 1: makes, breaks, E0 and E1 prefixes,
+// typematic repeats), each with the show time it was sent at, in time order.
+class KeyLog {
+ public:
+  struct Entry {
+    pc::Ns at;
+    std::uint8_t byte;
+  };
+
+  // A byte sent at show time at; times never go back (a later byte at an earlier time is logged
+  // at the last time).
+  void Add(pc::Ns at, std::uint8_t byte);
+  void Add(pc::Ns at, const std::vector<std::uint8_t>& bytes);
+  // A seek back to t: forgets every byte sent at or after t, and releases at t the keys that are
+  // still down then, so that no key stays pressed in the show after the seek.
+  void RewindTo(pc::Ns t);
+  // Queues the logged bytes sent before t at the keyboard controller, each at its time.
+  void QueueBefore(pc::Machine& m, pc::Ns t) const;
+
+  const std::vector<Entry>& Entries() const { return entries_; }
+
+ private:
+  std::vector<Entry> entries_;
+};
+
+// Brings a fresh run silently to a show time. Call Begin from ShowRun::OnShowStart; until the
+// landing the caller neither paces, nor plays, nor draws (Replaying() says so), and the machine's
+// host event slot belongs to the fast-forward. At the landing, at exactly the target time, the
+// sound device's sampler is brought to the target (its next sample is the one at the target) and
+// `land` is called, where the caller starts its own tick on the host slot.
+class FastForward {
+ public:
+  using Landing = std::function<void(pc::Machine&)>;
+
+  // keys: the live keys to send again (those before target); sampler: the sound device's sampler,
+  // attached to the run's audio from power-on without a consumer, or null. A target at or before
+  // the machine's time lands at once.
+  void Begin(pc::Machine& m, const KeyLog& keys, pc::Ns target, LevelSampler* sampler,
+             Landing land);
+  // Call from the run's OnFrame, after ShowRun::OnFrame: in the fast-forward the VGA composes
+  // only the frames still to be seen at the landing, which makes a seek several times faster.
+  void OnFrame(pc::Machine& m) const;
+  bool Replaying() const { return replaying_; }
+  pc::Ns Target() const { return target_; }
+
+ private:
+  static void OnTarget(void* ctx);
+  void Land();
+
+  pc::Machine* m_ = nullptr;
+  LevelSampler* sampler_ = nullptr;
+  Landing land_;
+  pc::Ns target_ = 0;
+  bool replaying_ = false;
+};
+
+// Show stages as the trace names them, in the order they play.
+const std::vector<std::string>& StageNames();
+
+// Show time at which the stage begins in a headless run with the options' machine and scripted
+// keys (about a quarter of a second for the whole show). False with a one-line message when the
+// run does not get there: it ends first, or waits for a key no script gives.
+bool StageStartTime(const SessionOptions& options, const std::string& stage, pc::Ns* at,
+                    std::string* error);
+
+// Turns a --start-at stage name into its show time (options.window.startAt); nothing to do for a
+// start given in seconds.
+bool ResolveStartAt(SessionOptions& options, std::string* error);
+
+}  // namespace host
