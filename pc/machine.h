@@ -52,6 +52,11 @@ class HostLink {
   [[noreturn]] virtual void OnInputStarved(Machine&, const std::string& waitingFor);
   // The hard disk is busy from now until busyUntil (a window may light a drive lamp).
   virtual void OnDriveActivity(Machine&, Ns /*busyUntil*/) {}
+  // A stage of the show begun or ended, by the trace's stage names ("boot", "intro", "scroller1",
+  // ...), at the machine's present time. Called whether or not a trace is written.
+  virtual void OnStage(Machine&, std::string_view /*name*/, bool /*begun*/) {}
+  // A console line complete on screen, as the trace's text lines give it.
+  virtual void OnConsoleLine(Machine&, std::string_view /*line*/) {}
 };
 
 // Fixed event slots: each device owns one or more; the machine keeps the earliest due time.

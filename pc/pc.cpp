@@ -23,6 +23,7 @@ void StageMark(const char* name, bool begin) {
   Machine& m = M();
   if (m.trace().On())
     m.trace().Event("stage").Str("name", name).Str("phase", begin ? "begin" : "end").Done();
+  m.host().OnStage(m, name, begin);
 }
 
 }  // namespace pc

@@ -144,6 +144,7 @@ void RunTime::PutChar(char c) {
 // moves away from where the line left it (GotoXY, a mode set, the BIOS's cursor service).
 void RunTime::TraceLine() {
   if (m_.trace().On()) m_.trace().Event("text").Str("line", line_).Done();
+  m_.host().OnConsoleLine(m_, line_);
   line_.clear();
 }
 
