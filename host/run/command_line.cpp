@@ -228,14 +228,94 @@ bool ParseSeconds(const std::string& text, pc::Ns& out) {
   return true;
 }
 
-CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& options,
-                             const std::string& settingsPath) {
-  CLI::App app{"Velmora: a 1992 PC demo, on a stand-in PC of its own.", "velmora"};
+namespace command_line {
+
+// The options' text as given, turned into SessionOptions once the settings file is read.
+struct OptionText {
   std::vector<std::string> presses, holds, shots;
   std::string cpu, display, soundCard;
   std::string volume, scale, soundFilter, startAt, configPath;
   std::string videoFps, videoSize, videoSpeed, screenshotSize, videoFrom, videoTo;
+  bool windowed = false;
+};
+
+// The options are declared group by group, in the order --help lists them.
+
+// What a run presses and when it saves a picture.
+void AddScriptOptions(CLI::App& app, OptionText& text, SessionOptions& options) {
   app.add_flag("--headless", options.headless, "Run without window, sound device or pacing");
+  app.add_option("--press", text.presses, "Press KEY at show time SECONDS, release it 0.1 s later")
+      ->type_name("KEY@SECONDS");
+  app.add_option("--hold", text.holds, "Hold KEY down from SECONDS for DURATION, with key repeat")
+      ->type_name("KEY@SECONDS+DURATION");
+  app.add_option("--screenshot", text.shots, "Save the picture on screen at SECONDS as a PNG")
+      ->type_name("SECONDS=FILE.png");
+}
+
+// The files a run writes: trace, sound, video, and the screenshots' size.
+void AddOutputOptions(CLI::App& app, OptionText& text, SessionOptions& options) {
+  app.add_option("--trace", options.tracePath, "Write a trace of the run (JSON lines)")
+      ->type_name("FILE");
+  app.add_option("--wav", options.wavPath, "Write the show's sound (16-bit mono, 44100 Hz)")
+      ->type_name("FILE");
+  app.add_option("--video", options.video.path,
+                 "Write the show as a video: .mp4 (H.264, AAC) or .mkv (lossless FFV1, FLAC)")
+      ->type_name("FILE");
+  app.add_option("--video-fps", text.videoFps,
+                 "Video frames a second: 60, 50 or 30 (default: every VGA frame, 70.086)")
+      ->type_name("60|50|30");
+  app.add_option("--video-size", text.videoSize,
+                 "Video picture size, 4:3 inside (default 1440x1080)")
+      ->type_name("WxH");
+  app.add_option("--video-speed", text.videoSpeed,
+                 "H.264 encoding: fast, balanced (default) or small (slower, smaller file)")
+      ->type_name("fast|balanced|small");
+  app.add_option("--video-from", text.videoFrom, "Start the video at show time SECONDS (default 0)")
+      ->type_name("SECONDS");
+  app.add_option("--video-to", text.videoTo,
+                 "End the video at show time SECONDS (default: the end)")
+      ->type_name("SECONDS");
+  app.add_option("--screenshot-size", text.screenshotSize,
+                 "Save screenshots scaled to 4:3 as shown, at WxH or the window's size (shown)")
+      ->type_name("WxH|shown");
+}
+
+// The stand-in PC.
+void AddMachineOptions(CLI::App& app, OptionText& text) {
+  app.add_option("--cpu", text.cpu, "Processor: 8088, 8086, v20, v30, 80188, 80186, 80286, 80386")
+      ->type_name("CLASS");
+  app.add_option("--display", text.display, "Display adapter: vga, vga-mono, mcga, ega, cga, mda")
+      ->type_name("KIND");
+  app.add_option("--sound-card", text.soundCard,
+                 "Sound card: none, or PORT:IRQ (default 220:7; IRQ none: no interrupt line)")
+      ->type_name("none|PORT:IRQ");
+}
+
+// The window, and the settings file that keeps the viewer's choices.
+void AddWindowOptions(CLI::App& app, OptionText& text, SessionOptions& options) {
+  CLI::Option* fullscreen =
+      app.add_flag("--fullscreen", options.window.fullscreen, "Start the window in full screen");
+  app.add_flag("--windowed", text.windowed,
+               "Start the window out of full screen, whatever the settings file says")
+      ->excludes(fullscreen);
+  app.add_option("--volume", text.volume, "Sound volume in percent (default 100)")
+      ->type_name("0-100");
+  app.add_option("--scale", text.scale,
+                 "Scaling: sharp (fills the window) or integer (whole multiples only)")
+      ->type_name("sharp|integer");
+  app.add_option("--sound-filter", text.soundFilter,
+                 "Sound: none (as the card makes it, default) or lowpass (softer)")
+      ->type_name("none|lowpass");
+  app.add_option("--start-at", text.startAt,
+                 "Start the window at SECONDS or a stage: intro, scroller1, fadein, scroller2, "
+                 "wipe, scroller3")
+      ->type_name("SECONDS|STAGE");
+  app.add_option("--config", text.configPath,
+                 "Read the settings from FILE, not ~/.config/velmora/velmora.ini")
+      ->type_name("FILE");
+}
+
+void AddHelpFooter(CLI::App& app) {
   app.footer(
       "KEY: esc, space, enter, f1-f12, 0-9, a-z, break (Ctrl+Break), pause, ctrl, shift, alt;\n"
       "     modifiers combine with +: ctrl+break, shift+f6, alt+x\n"
@@ -253,65 +333,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& 
       "  Ctrl+Alt+F5, Ctrl+Shift+F5\n"
       "                        start or stop recording a video (velmora-NNN.mp4)\n"
       "  any key, once ended   close the window");
-  app.add_option("--press", presses, "Press KEY at show time SECONDS, release it 0.1 s later")
-      ->type_name("KEY@SECONDS");
-  app.add_option("--hold", holds, "Hold KEY down from SECONDS for DURATION, with key repeat")
-      ->type_name("KEY@SECONDS+DURATION");
-  app.add_option("--screenshot", shots, "Save the picture on screen at SECONDS as a PNG")
-      ->type_name("SECONDS=FILE.png");
-  app.add_option("--trace", options.tracePath, "Write a trace of the run (JSON lines)")
-      ->type_name("FILE");
-  app.add_option("--wav", options.wavPath, "Write the show's sound (16-bit mono, 44100 Hz)")
-      ->type_name("FILE");
-  app.add_option("--video", options.video.path,
-                 "Write the show as a video: .mp4 (H.264, AAC) or .mkv (lossless FFV1, FLAC)")
-      ->type_name("FILE");
-  app.add_option("--video-fps", videoFps,
-                 "Video frames a second: 60, 50 or 30 (default: every VGA frame, 70.086)")
-      ->type_name("60|50|30");
-  app.add_option("--video-size", videoSize, "Video picture size, 4:3 inside (default 1440x1080)")
-      ->type_name("WxH");
-  app.add_option("--video-speed", videoSpeed,
-                 "H.264 encoding: fast, balanced (default) or small (slower, smaller file)")
-      ->type_name("fast|balanced|small");
-  app.add_option("--video-from", videoFrom, "Start the video at show time SECONDS (default 0)")
-      ->type_name("SECONDS");
-  app.add_option("--video-to", videoTo, "End the video at show time SECONDS (default: the end)")
-      ->type_name("SECONDS");
-  app.add_option("--screenshot-size", screenshotSize,
-                 "Save screenshots scaled to 4:3 as shown, at WxH or the window's size (shown)")
-      ->type_name("WxH|shown");
-  app.add_option("--cpu", cpu, "Processor: 8088, 8086, v20, v30, 80188, 80186, 80286, 80386")
-      ->type_name("CLASS");
-  app.add_option("--display", display, "Display adapter: vga, vga-mono, mcga, ega, cga, mda")
-      ->type_name("KIND");
-  app.add_option("--sound-card", soundCard,
-                 "Sound card: none, or PORT:IRQ (default 220:7; IRQ none: no interrupt line)")
-      ->type_name("none|PORT:IRQ");
-  bool windowed = false;
-  CLI::Option* fullscreen =
-      app.add_flag("--fullscreen", options.window.fullscreen, "Start the window in full screen");
-  app.add_flag("--windowed", windowed,
-               "Start the window out of full screen, whatever the settings file says")
-      ->excludes(fullscreen);
-  app.add_option("--volume", volume, "Sound volume in percent (default 100)")->type_name("0-100");
-  app.add_option("--scale", scale,
-                 "Scaling: sharp (fills the window) or integer (whole multiples only)")
-      ->type_name("sharp|integer");
-  app.add_option("--sound-filter", soundFilter,
-                 "Sound: none (as the card makes it, default) or lowpass (softer)")
-      ->type_name("none|lowpass");
-  app.add_option("--start-at", startAt,
-                 "Start the window at SECONDS or a stage: intro, scroller1, fadein, scroller2, "
-                 "wipe, scroller3")
-      ->type_name("SECONDS|STAGE");
-  app.add_option("--config", configPath,
-                 "Read the settings from FILE, not ~/.config/velmora/velmora.ini")
-      ->type_name("FILE");
-  app.set_version_flag("--version", std::string("velmora ") + VELMORA_VERSION);
-  // A repeatable option takes one value each time it is given, so that a stray word after it is
-  // refused as itself instead of as the option's next value; every other option and flag may be
-  // given once.
+}
+
+// A repeatable option takes one value each time it is given, so that a stray word after it is
+// refused as itself instead of as the option's next value; every other option and flag may be
+// given once. Gives those that may be given once, to be counted after parsing.
+std::vector<const CLI::Option*> LimitRepeats(CLI::App& app) {
   std::vector<const CLI::Option*> once;
   for (CLI::Option* o : app.get_options()) {
     if (o->get_expected_max() > 1) {
@@ -323,24 +350,145 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& 
       once.push_back(o);
     }
   }
+  return once;
+}
 
-  CommandLine result;
-  std::ostringstream out, err;
-  // A file option followed by another option ("--trace --wav s.wav") is refused for what it is
-  // before the parser takes the option as the file name and blames the word after it.
+// A file option followed by another option ("--trace --wav s.wav") is refused for what it is
+// before the parser takes the option as the file name and blames the word after it.
+void RefuseOptionAsFileName(int argc, const char* const* argv) {
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::string(argv[i]) == "--") break;
     for (const char* name : kFileOptions)
-      if (argv[i] == std::string(name) && argv[i + 1][0] == '-') {
-        try {
-          CheckFileName(name, argv[i + 1]);
-        } catch (const BadArgument& bad) {
-          result.err = ErrorLine(bad.message);
-          result.status = kStatusUsage;
-          return result;
-        }
-      }
+      if (argv[i] == std::string(name) && argv[i + 1][0] == '-') CheckFileName(name, argv[i + 1]);
   }
+}
+
+// After parsing, the groups are checked and applied in this order, so that of two bad arguments
+// the same one is always named.
+
+// Options given twice, file names, scripted keys and screenshots.
+void ApplyScriptOptions(const CLI::App& app, const std::vector<const CLI::Option*>& once,
+                        const OptionText& text, SessionOptions& options) {
+  for (const CLI::Option* o : once)
+    if (o->count() > 1) throw BadArgument{o->get_name() + " given more than once"};
+  for (const char* name : kFileOptions)
+    if (const CLI::Option* o = app.get_option_no_throw(name); o && o->count())
+      CheckFileName(name, o->results().empty() ? std::string() : o->results().back());
+  if (text.presses.size() + text.holds.size() > kMaxScriptedKeys)
+    throw BadArgument{std::string(text.presses.size() > text.holds.size() ? "--press" : "--hold") +
+                      ": at most " + std::to_string(kMaxScriptedKeys) + " scripted keys"};
+  for (const auto& p : text.presses) options.keys.push_back(ParsePress("--press", p, p));
+  for (const auto& h : text.holds) options.keys.push_back(ParseHold("--hold", h));
+  for (const auto& s : text.shots)
+    options.screenshots.push_back(ParseScreenshot("--screenshot", s));
+}
+
+// The settings file fills in what the command line leaves out. A headless run reads one only
+// when it is named, so that a scripted run is the same on every machine.
+void ApplySettingsFile(CLI::App& app, const OptionText& text, const std::string& settingsPath,
+                       SessionOptions& options) {
+  if (app.count("--config") && text.configPath.empty()) Bad("--config", "\"\"", "no file name");
+  options.window.configPath = app.count("--config") ? text.configPath : settingsPath;
+  if (!app.count("--config") && options.headless) return;
+  std::vector<SettingsEntry> entries;
+  bool exists = false;
+  std::string why;
+  const std::string& path = options.window.configPath;
+  if (!path.empty() && !ReadSettings(path, &entries, &exists, &why)) throw BadArgument{why};
+  if (app.count("--config") && !exists) throw BadArgument{"--config " + path + ": no such file"};
+  auto check = [](const std::string& name, const std::string& value) {
+    SessionOptions scratch;
+    try {
+      ApplyViewerSetting("--" + name, value, scratch);
+    } catch (const BadArgument& bad) {
+      return bad.message;
+    }
+    return std::string();
+  };
+  if (!ApplySettings(app, path, entries, check, options.window, &why)) throw BadArgument{why};
+}
+
+// The machine and the window, from the command line (and the settings file below it).
+void ApplyViewerOptions(CLI::App& app, const OptionText& text, SessionOptions& options) {
+  if (text.windowed) options.window.fullscreen = false;
+  for (const char* option :
+       {"--cpu", "--display", "--sound-card", "--volume", "--scale", "--sound-filter"})
+    if (app.count(option)) ApplyViewerSetting(option, app[option]->as<std::string>(), options);
+  if (app.count("--start-at")) {
+    if (options.headless)
+      Bad("--start-at", text.startAt,
+          "only the window starts later; a headless run plays from "
+          "power-on");
+    ParseStartAt("--start-at", text.startAt, options.window);
+  }
+}
+
+void ApplyVideoOptions(const CLI::App& app, const OptionText& text, SessionOptions& options) {
+  if (app.count("--video")) {
+    std::string why;
+    if (options.video.path.empty()) Bad("--video", "\"\"", "no file name");
+    if (!VideoContainerOk(options.video.path, &why)) Bad("--video", options.video.path, why);
+  }
+  if (app.count("--video-fps"))
+    options.video.fps =
+        Pick<int>("--video-fps", text.videoFps, {{"60", 60}, {"50", 50}, {"30", 30}});
+  if (app.count("--video-size")) {
+    ParseSize("--video-size", text.videoSize, options.video.width, options.video.height);
+    // 4:2:0 colour takes whole pairs of pixels.
+    if (options.video.width % 2 || options.video.height % 2)
+      Bad("--video-size", text.videoSize, "width and height must be even");
+  }
+  if (app.count("--video-speed"))
+    options.video.speed = Pick<VideoSpeed>("--video-speed", text.videoSpeed,
+                                           {{"fast", VideoSpeed::kFast},
+                                            {"balanced", VideoSpeed::kBalanced},
+                                            {"small", VideoSpeed::kSmall}});
+  if (app.count("--video-from") && !ParseSeconds(text.videoFrom, options.videoFrom))
+    Bad("--video-from", text.videoFrom, "bad time in seconds (0 to 86400)");
+  if (app.count("--video-to") &&
+      (!ParseSeconds(text.videoTo, options.videoTo) || options.videoTo <= options.videoFrom))
+    Bad("--video-to", text.videoTo, "bad time in seconds (after --video-from, up to 86400)");
+  if ((app.count("--video-from") || app.count("--video-to")) && !app.count("--video"))
+    Bad(app.count("--video-from") ? "--video-from" : "--video-to",
+        app.count("--video-from") ? text.videoFrom : text.videoTo, "needs --video");
+}
+
+void ApplyScreenshotSize(const CLI::App& app, const OptionText& text, SessionOptions& options) {
+  if (!app.count("--screenshot-size")) return;
+  if (text.screenshotSize == "shown")
+    options.screenshotShown = true;
+  else
+    ParseSize("--screenshot-size", text.screenshotSize, options.screenshotWidth,
+              options.screenshotHeight);
+}
+
+}  // namespace command_line
+
+CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& options,
+                             const std::string& settingsPath) {
+  using namespace command_line;
+  CLI::App app{"Velmora: a 1992 PC demo, on a stand-in PC of its own.", "velmora"};
+  OptionText text;
+  AddScriptOptions(app, text, options);
+  AddHelpFooter(app);
+  AddOutputOptions(app, text, options);
+  AddMachineOptions(app, text);
+  AddWindowOptions(app, text, options);
+  app.set_version_flag("--version", std::string("velmora ") + VELMORA_VERSION);
+  const std::vector<const CLI::Option*> once = LimitRepeats(app);
+
+  CommandLine result;
+  auto refuse = [&](const std::string& message) {
+    result.err = ErrorLine(message);
+    result.status = kStatusUsage;
+    return result;
+  };
+  try {
+    RefuseOptionAsFileName(argc, argv);
+  } catch (const BadArgument& bad) {
+    return refuse(bad.message);
+  }
+  std::ostringstream out, err;
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -353,93 +501,16 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& 
     return result;
   } catch (const CLI::ParseError& e) {
     std::string what = e.what();
-    result.err = ErrorLine(what.substr(0, what.find('\n')));
-    result.status = kStatusUsage;
-    return result;
+    return refuse(what.substr(0, what.find('\n')));
   }
   try {
-    for (const CLI::Option* o : once)
-      if (o->count() > 1) throw BadArgument{o->get_name() + " given more than once"};
-    for (const char* name : kFileOptions)
-      if (const CLI::Option* o = app.get_option_no_throw(name); o && o->count())
-        CheckFileName(name, o->results().empty() ? std::string() : o->results().back());
-    if (presses.size() + holds.size() > kMaxScriptedKeys)
-      throw BadArgument{std::string(presses.size() > holds.size() ? "--press" : "--hold") +
-                        ": at most " + std::to_string(kMaxScriptedKeys) + " scripted keys"};
-    for (const auto& p : presses) options.keys.push_back(ParsePress("--press", p, p));
-    for (const auto& h : holds) options.keys.push_back(ParseHold("--hold", h));
-    for (const auto& s : shots) options.screenshots.push_back(ParseScreenshot("--screenshot", s));
-    // The settings file fills in what the command line leaves out. A headless run reads one
-    // only when it is named, so that a scripted run is the same on every machine.
-    if (app.count("--config") && configPath.empty()) Bad("--config", "\"\"", "no file name");
-    options.window.configPath = app.count("--config") ? configPath : settingsPath;
-    if (app.count("--config") || !options.headless) {
-      std::vector<SettingsEntry> entries;
-      bool exists = false;
-      std::string why;
-      const std::string& path = options.window.configPath;
-      if (!path.empty() && !ReadSettings(path, &entries, &exists, &why)) throw BadArgument{why};
-      if (app.count("--config") && !exists)
-        throw BadArgument{"--config " + path + ": no such file"};
-      auto check = [](const std::string& name, const std::string& value) {
-        SessionOptions scratch;
-        try {
-          ApplyViewerSetting("--" + name, value, scratch);
-        } catch (const BadArgument& bad) {
-          return bad.message;
-        }
-        return std::string();
-      };
-      if (!ApplySettings(app, path, entries, check, options.window, &why)) throw BadArgument{why};
-    }
-    if (windowed) options.window.fullscreen = false;
-    for (const char* option :
-         {"--cpu", "--display", "--sound-card", "--volume", "--scale", "--sound-filter"})
-      if (app.count(option)) ApplyViewerSetting(option, app[option]->as<std::string>(), options);
-    if (app.count("--start-at")) {
-      if (options.headless)
-        Bad("--start-at", startAt,
-            "only the window starts later; a headless run plays from "
-            "power-on");
-      ParseStartAt("--start-at", startAt, options.window);
-    }
-    if (app.count("--video")) {
-      std::string why;
-      if (options.video.path.empty()) Bad("--video", "\"\"", "no file name");
-      if (!VideoContainerOk(options.video.path, &why)) Bad("--video", options.video.path, why);
-    }
-    if (app.count("--video-fps"))
-      options.video.fps = Pick<int>("--video-fps", videoFps, {{"60", 60}, {"50", 50}, {"30", 30}});
-    if (app.count("--video-size")) {
-      ParseSize("--video-size", videoSize, options.video.width, options.video.height);
-      // 4:2:0 colour takes whole pairs of pixels.
-      if (options.video.width % 2 || options.video.height % 2)
-        Bad("--video-size", videoSize, "width and height must be even");
-    }
-    if (app.count("--video-speed"))
-      options.video.speed = Pick<VideoSpeed>("--video-speed", videoSpeed,
-                                             {{"fast", VideoSpeed::kFast},
-                                              {"balanced", VideoSpeed::kBalanced},
-                                              {"small", VideoSpeed::kSmall}});
-    if (app.count("--video-from") && !ParseSeconds(videoFrom, options.videoFrom))
-      Bad("--video-from", videoFrom, "bad time in seconds (0 to 86400)");
-    if (app.count("--video-to") &&
-        (!ParseSeconds(videoTo, options.videoTo) || options.videoTo <= options.videoFrom))
-      Bad("--video-to", videoTo, "bad time in seconds (after --video-from, up to 86400)");
-    if ((app.count("--video-from") || app.count("--video-to")) && !app.count("--video"))
-      Bad(app.count("--video-from") ? "--video-from" : "--video-to",
-          app.count("--video-from") ? videoFrom : videoTo, "needs --video");
-    if (app.count("--screenshot-size")) {
-      if (screenshotSize == "shown")
-        options.screenshotShown = true;
-      else
-        ParseSize("--screenshot-size", screenshotSize, options.screenshotWidth,
-                  options.screenshotHeight);
-    }
+    ApplyScriptOptions(app, once, text, options);
+    ApplySettingsFile(app, text, settingsPath, options);
+    ApplyViewerOptions(app, text, options);
+    ApplyVideoOptions(app, text, options);
+    ApplyScreenshotSize(app, text, options);
   } catch (const BadArgument& bad) {
-    result.err = ErrorLine(bad.message);
-    result.status = kStatusUsage;
-    return result;
+    return refuse(bad.message);
   }
   result.run = true;
   return result;
