@@ -10,8 +10,8 @@
 #include "demo/velmora.h"
 #include "host/keys/pc_keys.h"
 #include "host/outputs/png_file.h"
-#include "host/platform/posix_files.h"
 #include "host/picture/text_screen.h"
+#include "host/platform/posix_files.h"
 #include "pc/keyboard.h"
 #include "pc/run_time.h"
 #include "pc/sound_blaster.h"
@@ -89,8 +89,8 @@ bool ShowRun::Open(std::string* error) {
     // The whole show with its usual keys lasts about this long.
     constexpr pc::Ns kShowNs = 631 * pc::kNsPerSecond;
     if (options_.headless)
-      progress_ = std::make_unique<ProgressLine>(
-          stderr, options_.videoTo > 0 ? options_.videoTo : kShowNs);
+      progress_ =
+          std::make_unique<ProgressLine>(stderr, options_.videoTo > 0 ? options_.videoTo : kShowNs);
   }
   return true;
 }
@@ -280,6 +280,7 @@ int ShowRun::Run(std::string* error) {
   }
   keys_.reset();
   m.SetHost(nullptr);
+  inProgress_.Ended(status);
   return status;
 }
 

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "host/keys/typematic_script.h"
 #include "host/outputs/level_sampler.h"
 #include "host/outputs/output_file.h"
-#include "host/run/progress_line.h"
-#include "host/picture/sharp_scale.h"
-#include "host/keys/typematic_script.h"
 #include "host/outputs/video_file.h"
 #include "host/outputs/wav_file.h"
+#include "host/picture/sharp_scale.h"
+#include "host/run/progress_line.h"
+#include "host/run/stop_watcher.h"
 #include "pc/clock.h"
 #include "pc/config.h"
 #include "pc/machine.h"
@@ -174,6 +175,8 @@ class ShowRun : public pc::HostLink {
   SharpScaler shotScaler_;
   std::unique_ptr<VideoFile> video_;
   std::unique_ptr<ProgressLine> progress_;
+  // A stop's watcher waits for the outputs to be completed before it ends the program.
+  RunInProgress inProgress_;
 };
 
 }  // namespace host

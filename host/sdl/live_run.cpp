@@ -6,17 +6,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "host/run/replay.h"
 #include "host/run/session.h"
 #include "host/run/settings.h"
-#include "host/sdl/window_shortcuts.h"
+#include "host/run/stop_watcher.h"
 #include "host/sdl/pulse_out.h"
 #include "host/sdl/sdl_keys.h"
 #include "host/sdl/show_player.h"
 #include "host/sdl/sound_out.h"
 #include "host/sdl/window.h"
+#include "host/sdl/window_shortcuts.h"
 #include "host/sdl/x_link.h"
 
 namespace host {
@@ -63,6 +65,10 @@ class LiveWindow {
     recorder_.SetVideoSettings(options_.video);
     player_ = std::make_unique<ShowPlayer>(options_, links);
     if (!player_->Open(error)) return kStatusUsage;
+    // A stop while this thread is held by the X server (a window manager that never maps the
+    // window, a frozen server) still gets every file completed.
+    gCompleting = this;
+    SetStopFinisher(&CompleteOnStop);
     // A run that writes nothing starts while the window is being made, so that a start later in
     // the show (a replay from power-on) and the first picture are ready about when the window
     // is. A run with output files starts only once the window is there: without a window
@@ -72,7 +78,9 @@ class LiveWindow {
     WindowPlacement place{w.x, w.y, w.width, w.height, w.fullscreen, w.integerScale};
     if (!window_.Open(place, error)) {
       player_->Quit(kStatusNoWindow);
-      player_->Join(nullptr);
+      CompleteOutputs(nullptr);
+      SetStopFinisher(nullptr);
+      gCompleting = nullptr;
       return kStatusNoWindow;
     }
     if (!haveSound) std::fprintf(stderr, "velmora: no sound (%s); playing silently\n", why.c_str());
@@ -80,10 +88,11 @@ class LiveWindow {
     OnXConnectionLost(&ConnectionLost);
     if (writesFiles) player_->Start();
     Loop();
-    int status = player_->Join(error);
+    int status = CompleteOutputs(error);
     if (quitStatus_) status = quitStatus_;
     gLive = nullptr;
-    recorder_.StopAll();
+    SetStopFinisher(nullptr);
+    gCompleting = nullptr;
     ReportRecording();
     SavePlace();
     if (std::getenv("VELMORA_SOUND_STATS"))
@@ -95,6 +104,26 @@ class LiveWindow {
   }
 
  private:
+  // Waits for the show's thread and completes the recordings, once, from whichever thread comes
+  // first (this one, or the stop's watcher when this one is held); the run's status.
+  int CompleteOutputs(std::string* error) {
+    std::lock_guard lock(completeMutex_);
+    if (!completed_) {
+      runStatus_ = player_->Join(&runError_);
+      recorder_.StopAll();
+      completed_ = true;
+    }
+    if (error && !runError_.empty()) *error = runError_;
+    return runStatus_;
+  }
+
+  static void CompleteOnStop() {
+    if (LiveWindow* live = gCompleting) {
+      live->player_->Quit(StopRequested());
+      live->CompleteOutputs(nullptr);
+    }
+  }
+
   bool OpenSound(std::string* why) {
     if (server_.Open(nullptr)) {
       sound_ = &server_;
@@ -296,8 +325,7 @@ class LiveWindow {
   static void ConnectionLost() {
     if (LiveWindow* live = gLive) {
       live->player_->Quit(kStatusInterrupted);
-      live->player_->Join(nullptr);
-      live->recorder_.StopAll();
+      live->CompleteOutputs(nullptr);
       live->SavePlace();
     }
     std::fflush(stdout);
@@ -315,7 +343,8 @@ class LiveWindow {
   }
 
   static inline LiveWindow* gLive = nullptr;
-  static inline Uint32 gFrameEvent = 0;  // a picture was handed over
+  static inline LiveWindow* gCompleting = nullptr;  // the window whose files a stop completes
+  static inline Uint32 gFrameEvent = 0;             // a picture was handed over
 
   SessionOptions options_;
   LiveRecorder recorder_;
@@ -329,6 +358,10 @@ class LiveWindow {
   std::map<SDL_Scancode, PcKey> held_;
   std::set<SDL_Scancode> hostKeys_;
   int quitStatus_ = 0;
+  std::mutex completeMutex_;
+  bool completed_ = false;
+  int runStatus_ = 0;
+  std::string runError_;
   bool closing_ = false;
   std::string title_, notice_;
   Clock::time_point noticeUntil_;
