@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -240,12 +242,36 @@ TEST(Replay, StagesStartWhereTheTraceSaysAndNeedTheirKeys) {
   EXPECT_LT(intro, 10 * kS);
   EXPECT_GT(scroller1, intro + 20 * kS);
 
-  // Each stage begins after the one before.
+  // Each stage begins after the one before, at the very time of its mark in a traced run.
+  const std::string tracePath = ::testing::TempDir() + "velmora_stage_times.jsonl";
+  host::SessionOptions traced = o;
+  traced.headless = true;
+  traced.printLastScreen = false;
+  traced.tracePath = tracePath;
+  ASSERT_EQ(host::RunHeadless(traced, &error), 0) << error;
+  std::ifstream trace(tracePath);
+  std::stringstream traceText;
+  traceText << trace.rdbuf();
+  std::filesystem::remove(tracePath);
+  auto tracedAt = [&](const std::string& stage) -> pc::Ns {
+    std::istringstream lines(traceText.str());
+    const std::string mark = "\"ev\":\"stage\",\"name\":\"" + stage + "\",\"phase\":\"begin\"";
+    for (std::string l; std::getline(lines, l);) {
+      if (l.find(mark) == std::string::npos) continue;
+      // "t":SECONDS.NANOSECONDS, nine digits after the point.
+      const std::size_t t = l.find("\"t\":") + 4, point = l.find('.', t);
+      return std::stoll(l.substr(t, point - t)) * kS + std::stoll(l.substr(point + 1, 9));
+    }
+    return -1;
+  };
+  EXPECT_EQ(intro, tracedAt("intro"));
+  EXPECT_EQ(scroller1, tracedAt("scroller1"));
   pc::Ns before = scroller1;
   for (const char* stage : {"fadein", "scroller2", "wipe", "scroller3"}) {
     pc::Ns at = 0;
     ASSERT_TRUE(host::StageStartTime(o, stage, &at, &error)) << stage << ": " << error;
     EXPECT_GT(at, before) << stage;
+    EXPECT_EQ(at, tracedAt(stage)) << stage;
     before = at;
   }
 

@@ -7,15 +7,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "host/outputs/level_sampler.h"
 #include "host/run/session.h"
-#include "host/sdl/window_shortcuts.h"
 #include "host/sdl/show_player.h"
 #include "host/sdl/sound_out.h"
 #include "host/sdl/sound_ring.h"
+#include "host/sdl/window_shortcuts.h"
 #include "pc/sound_blaster.h"
 #include "pc/vga.h"
 #include "tests/sound_levels.h"
@@ -46,6 +47,7 @@ struct Played {
   host::ShownFrame last;
   std::vector<std::int16_t> samples;
   int status = 0;
+  std::string stage;
 };
 
 // The start-up question answered, and a key's sample playing over 500 s.
@@ -72,6 +74,7 @@ Played Play(pc::Ns startAt, pc::Ns stopAt) {
   EXPECT_TRUE(player.Open(&error)) << error;
   out.status = player.RunHere(&error);
   player.Frames().TakeNewer(out.last);
+  out.stage = player.Stage();
   out.samples = std::move(sink.samples);
   return out;
 }
@@ -145,6 +148,31 @@ TEST(WindowPlayer, SeekLandsOnTheRunThatPlayedThere) {
   for (pc::Ns until : {kAt + 20 * pc::kNsPerMs, kAt + kS}) {
     SCOPED_TRACE(until);
     Check(kAt, until);
+  }
+}
+
+// The title bar's stage comes from the show's own marks, with no trace written: the one begun
+// last. (The player stops at its first turn from stopAt on, within 2 ms.)
+TEST(WindowPlayer, StageIsTheOneBegunLast) {
+  host::SessionOptions options = Options();
+  std::string error;
+  pc::Ns intro = 0, scroller1 = 0;
+  ASSERT_TRUE(host::StageStartTime(options, "intro", &intro, &error)) << error;
+  ASSERT_TRUE(host::StageStartTime(options, "scroller1", &scroller1, &error)) << error;
+  const struct {
+    pc::Ns stopAt;
+    const char* stage;
+  } cases[] = {
+      {intro - 5 * pc::kNsPerMs, "boot"},
+      {intro + pc::kNsPerMs, "intro"},
+      {scroller1 - 5 * pc::kNsPerMs, "intro"},
+      {scroller1 + pc::kNsPerMs, "scroller1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stopAt);
+    // Played through, and landed there by a replay.
+    EXPECT_EQ(Play(0, c.stopAt).stage, c.stage);
+    EXPECT_EQ(Play(c.stopAt - 10 * pc::kNsPerMs, c.stopAt).stage, c.stage);
   }
 }
 

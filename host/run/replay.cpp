@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <string_view>
 
 #include "pc/keyboard.h"
 #include "pc/sound_blaster.h"
-#include "pc/trace.h"
 #include "pc/vga.h"
 
 namespace host {
@@ -131,35 +131,28 @@ SessionOptions QuietRunOptions(const SessionOptions& options) {
   return quiet;
 }
 
-// A headless run that watches the trace for the beginning of one stage and stops there.
-class StageSearch : public ShowRun, private pc::TraceSink {
+// A headless run that stops where one stage begins.
+class StageSearch : public ShowRun {
  public:
   StageSearch(const SessionOptions& options, const std::string& stage)
-      : ShowRun(QuietRunOptions(options)),
-        marker_("\"name\":\"" + stage + "\",\"phase\":\"begin\"") {}
+      : ShowRun(QuietRunOptions(options)), stage_(stage) {}
 
   bool found = false;
   pc::Ns at = 0;
   pc::Ns endedAt = 0;
 
- protected:
-  void OnShowStart(pc::Machine& m) override {
-    m_ = &m;
-    m.trace().SetSink(this);
-  }
-  void OnShowEnd(pc::Machine& m) override { endedAt = m.Now(); }
-
- private:
-  void Line(std::string_view json) override {
-    if (json.find("\"ev\":\"stage\"") == std::string_view::npos) return;
-    if (json.find(marker_) == std::string_view::npos) return;
+  void OnStage(pc::Machine& m, std::string_view name, bool begun) override {
+    if (!begun || name != stage_) return;
     found = true;
-    at = m_->Now();
+    at = m.Now();
     throw Stop{0, {}};
   }
 
-  std::string marker_;
-  pc::Machine* m_ = nullptr;
+ protected:
+  void OnShowEnd(pc::Machine& m) override { endedAt = m.Now(); }
+
+ private:
+  std::string stage_;
 };
 
 }  // namespace

@@ -6,11 +6,10 @@
 #include <string_view>
 
 #include "host/outputs/level_sampler.h"
-#include "host/run/replay.h"
 #include "host/outputs/sound_filter.h"
+#include "host/run/replay.h"
 #include "pc/keyboard.h"
 #include "pc/sound_blaster.h"
-#include "pc/trace.h"
 #include "pc/vga.h"
 
 namespace host {
@@ -29,19 +28,6 @@ constexpr pc::Ns kDriveLampAfterglowNs = 60 * pc::kNsPerMs;
 // A device that takes nothing for this long has stopped: the wall clock paces until it goes on.
 constexpr auto kDeviceStalled = std::chrono::milliseconds(250);
 constexpr int kTicksBeforeLive = 50;
-
-// The stage a trace line begins, if it is one: {"ev":"stage","name":"intro","phase":"begin"}.
-std::string_view StageBegun(std::string_view line) {
-  if (line.find("\"ev\":\"stage\"") == std::string_view::npos ||
-      line.find("\"phase\":\"begin\"") == std::string_view::npos)
-    return {};
-  constexpr std::string_view kName = "\"name\":\"";
-  auto at = line.find(kName);
-  if (at == std::string_view::npos) return {};
-  at += kName.size();
-  auto end = line.find('"', at);
-  return end == std::string_view::npos ? std::string_view{} : line.substr(at, end - at);
-}
 
 }  // namespace
 
@@ -77,13 +63,14 @@ class ShowPlayer::OneRun : public ShowRun {
   void OnDriveActivity(pc::Machine&, pc::Ns busyUntil) override {
     driveBusyUntil_ = std::max(driveBusyUntil_, busyUntil);
   }
+  // The title bar names the stage begun last.
+  void OnStage(pc::Machine&, std::string_view name, bool begun) override {
+    if (begun) p_.SetStage(std::string(name));
+  }
 
  protected:
   void OnShowStart(pc::Machine& m) override {
     m_ = &m;
-    stageTee_.player = &p_;
-    stageTee_.next = m.trace().Sink();
-    m.trace().SetSink(&stageTee_);
     if (p_.links_.sound) p_.links_.sound->SetLive(false);
     // Silently from power-on to where the window starts, with the keys pressed so far.
     replay_.Begin(m, p_.keyLog_, liveFrom_, sampler_.get(), [this](pc::Machine& at) {
@@ -239,16 +226,6 @@ class ShowPlayer::OneRun : public ShowRun {
     postedH_ = picture.height;
     postedRgb_ = picture.rgb;
   }
-
-  // Passes the trace on and takes the stage marks from it for the title bar.
-  struct StageTee : pc::TraceSink {
-    ShowPlayer* player = nullptr;
-    pc::TraceSink* next = nullptr;
-    void Line(std::string_view json) override {
-      if (auto stage = StageBegun(json); !stage.empty()) player->SetStage(std::string(stage));
-      if (next) next->Line(json);
-    }
-  } stageTee_;
 
   ShowPlayer& p_;
   pc::Machine* m_ = nullptr;
