@@ -294,7 +294,7 @@ TEST(SettingsPath, FollowsTheBaseDirectoryRules) {
   Set("HOME", home);
 }
 
-TEST_F(Settings, WritingThePlaceKeepsEverythingElse) {
+TEST(SettingsText, WritingThePlaceKeepsEverythingElse) {
   struct Case {
     const char* what;
     std::string before, after;
@@ -312,20 +312,55 @@ TEST_F(Settings, WritingThePlaceKeepsEverythingElse) {
       {"unchanged values keep their spelling",
        "[window]\nx=10\ny = 99\nwidth  =  800\nheight = 600\n",
        "[window]\nx=10\ny = 20\nwidth  =  800\nheight = 600\n"},
-      {"line ends as the file has them", "cpu = v20\r\n[window]\r\nx = 1\r\n",
+      {"already there: the same text", "[window]\nx = 10\ny = 20\nwidth = 800\nheight = 600\n",
+       "[window]\nx = 10\ny = 20\nwidth = 800\nheight = 600\n"},
+      {"CRLF line ends", "cpu = v20\r\n[window]\r\nx = 1\r\n",
        "cpu = v20\r\n[window]\r\nx = 10\r\ny = 20\r\nwidth = 800\r\nheight = 600\r\n"},
+      {"CR line ends", "cpu = v20\r\r[window]\rx = 1\ry = 2\rwidth = 3\rheight = 4\r",
+       "cpu = v20\r\r[window]\rx = 10\ry = 20\rwidth = 800\rheight = 600\r"},
+      {"CR line ends, no window section, no last line end", "cpu = v20\rvolume = 30",
+       "cpu = v20\rvolume = 30\r\r[window]\rx = 10\ry = 20\rwidth = 800\rheight = 600\r"},
+      {"mixed line ends: each line keeps its own, new ones take the first",
+       "cpu = v20\r\nvolume = 30\n[window]\rx = 1\n",
+       "cpu = v20\r\nvolume = 30\n[window]\rx = 10\ny = 20\r\nwidth = 800\r\nheight = 600\r\n"},
+      {"a lone CR inside a CRLF file ends a line", "[window]\r\nx = 1\ry = 2\r\n",
+       "[window]\r\nx = 10\ry = 20\r\nwidth = 800\r\nheight = 600\r\n"},
   };
   for (const Case& c : cases) {
-    const std::string path = Path("velmora.ini");
-    fs::remove(path);
-    if (!c.before.empty()) WriteText(path, c.before);
+    EXPECT_EQ(host::WithWindowPlace(c.before, {10, 20, 800, 600}), c.after) << c.what;
+  }
+}
+
+// A file written with any of the three line ends reads as its lines, and the place written back
+// into it is the place read at the next start.
+TEST_F(Settings, EveryLineEndReadsAndRestoresThePlace) {
+  for (const std::string end : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(end == "\n" ? "LF" : end == "\r" ? "CR" : "CRLF");
+    const std::string path = File("# mine" + end + "cpu = v20" + end + "volume = 30" + end);
+    host::SessionOptions before;
+    ASSERT_TRUE(Parse({}, before, path).run);
+    EXPECT_EQ(before.machine.cpu, pc::CpuClass::kV20);
+    EXPECT_EQ(before.window.volume, 30);
     std::string error;
-    ASSERT_TRUE(host::SaveWindowPlace(path, {10, 20, 800, 600}, &error)) << c.what << ": " << error;
-    EXPECT_EQ(ReadText(path), c.after) << c.what;
-    // And it reads back as written.
-    std::vector<host::SettingsEntry> entries;
-    bool exists = false;
-    ASSERT_TRUE(host::ReadSettings(path, &entries, &exists, &error)) << c.what << ": " << error;
+    ASSERT_TRUE(host::SaveWindowPlace(path, {30, 40, 1080, 810}, &error)) << error;
+    const std::string text = ReadText(path);
+    std::string stripped = text;
+    for (std::size_t at; (at = stripped.find(end)) != std::string::npos;)
+      stripped.erase(at, end.size());
+    EXPECT_EQ(stripped.find_first_of("\r\n"), std::string::npos) << text;
+    host::SessionOptions after;
+    ASSERT_TRUE(Parse({}, after, path).run);
+    EXPECT_EQ(after.machine.cpu, pc::CpuClass::kV20);
+    EXPECT_EQ(after.window.x, 30);
+    EXPECT_EQ(after.window.y, 40);
+    EXPECT_EQ(after.window.width, 1080);
+    EXPECT_EQ(after.window.height, 810);
+    // The file's lines are numbered alike whatever ends them.
+    WriteText(path, "cpu = v20" + end + end + "bogus = 1" + end);
+    host::SessionOptions broken;
+    auto cl = Parse({}, broken, path);
+    EXPECT_EQ(cl.status, 2);
+    EXPECT_NE(cl.err.find(path + ":3: unknown setting"), std::string::npos) << cl.err;
   }
 }
 
@@ -359,6 +394,24 @@ TEST_F(Settings, WritingThePlaceOnDisk) {
   EXPECT_EQ(ReadText(real), "cpu = v20\n\n[window]\nx = 5\ny = 6\nwidth = 700\nheight = 500\n");
   ASSERT_EQ(::stat(real.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // No place out of full screen to keep (a run that stayed in full screen), or one the file
+  // could not read back: the file stays as it is, and an absent one stays absent.
+  const std::string kept = File("[window]\nx = 7\ny = 8\nwidth = 640\nheight = 480\n", "kept.ini");
+  const host::WindowPlace notWindowed[] = {
+      {-1, -1, 800, 600}, {-1, 20, 800, 600},     {10, -1, 800, 600},   {10, 20, 0, 600},
+      {10, 20, 800, 0},   {100001, 20, 800, 600}, {10, 20, 800, 100001}};
+  for (const host::WindowPlace& place : notWindowed) {
+    SCOPED_TRACE(std::to_string(place.x) + "," + std::to_string(place.y) + " " +
+                 std::to_string(place.width) + "x" + std::to_string(place.height));
+    EXPECT_TRUE(host::SaveWindowPlace(kept, place, &error)) << error;
+    EXPECT_EQ(ReadText(kept), "[window]\nx = 7\ny = 8\nwidth = 640\nheight = 480\n");
+    EXPECT_TRUE(host::SaveWindowPlace(Path("absent.ini"), place, &error)) << error;
+    EXPECT_FALSE(fs::exists(Path("absent.ini")));
+  }
+  // A place left of or above the first display is a place.
+  ASSERT_TRUE(host::SaveWindowPlace(kept, {-300, -2, 640, 480}, &error)) << error;
+  EXPECT_EQ(ReadText(kept), "[window]\nx = -300\ny = -2\nwidth = 640\nheight = 480\n");
 
   // Without a settings file (no home directory) there is nowhere to keep it, and nothing fails.
   EXPECT_TRUE(host::SaveWindowPlace("", {0, 0, 1, 1}, &error)) << error;

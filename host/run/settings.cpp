@@ -24,6 +24,8 @@ constexpr long kMaxSettingsBytes = 1 << 20;
 
 // The [window] section's names, in the order they are written.
 constexpr std::array<const char*, 4> kPlaceNames = {"x", "y", "width", "height"};
+// The largest coordinate and size it may hold.
+constexpr int kMaxPlace = 100000;
 
 std::string Trim(const std::string& s) {
   const char* space = " \t\r";
@@ -131,8 +133,8 @@ bool ReadWhole(const std::string& path, std::string* text, bool* exists, std::st
   return true;
 }
 
-// The file's lines, each without its line end, and the line end it had ("" for a last line
-// without one).
+// The file's lines, each without its line end, and the line end it had: LF, CRLF or a lone CR
+// (as an old Mac editor writes), "" for a last line without one.
 struct Line {
   std::string text;
   std::string end;
@@ -142,23 +144,30 @@ std::vector<Line> SplitLines(const std::string& text) {
   std::vector<Line> lines;
   std::size_t at = 0;
   while (at < text.size()) {
-    auto nl = text.find('\n', at);
+    auto stop = text.find_first_of("\r\n", at);
     Line line;
-    if (nl == std::string::npos) {
+    if (stop == std::string::npos) {
       line.text = text.substr(at);
       at = text.size();
     } else {
-      line.text = text.substr(at, nl - at);
-      line.end = "\n";
-      at = nl + 1;
-    }
-    if (!line.text.empty() && line.text.back() == '\r') {
-      line.text.pop_back();
-      line.end = "\r" + line.end;
+      line.text = text.substr(at, stop - at);
+      const bool crlf = text[stop] == '\r' && stop + 1 < text.size() && text[stop + 1] == '\n';
+      line.end = text.substr(stop, crlf ? 2 : 1);
+      at = stop + line.end.size();
     }
     lines.push_back(std::move(line));
   }
   return lines;
+}
+
+// Whether the reader takes this place back: a size of at least a pixel and a place the [window]
+// section may hold, not -1 (the window's "centred", what a run that stayed in full screen has
+// for a place it never had).
+bool IsWindowedPlace(const WindowPlace& place) {
+  auto within = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
+  return within(place.width, 1, kMaxPlace) && within(place.height, 1, kMaxPlace) &&
+         within(place.x, -kMaxPlace, kMaxPlace) && within(place.y, -kMaxPlace, kMaxPlace) &&
+         place.x != -1 && place.y != -1;
 }
 
 }  // namespace
@@ -231,7 +240,7 @@ bool ApplySettings(CLI::App& app, const std::string& path,
                                         : nullptr;
       if (!field) return fail("unknown name " + e.name + " in [window] (x, y, width and height)");
       const bool size = e.name == "width" || e.name == "height";
-      if (!WholeNumber(e.value, size ? 1 : -100000, 100000, field))
+      if (!WholeNumber(e.value, size ? 1 : -kMaxPlace, kMaxPlace, field))
         return fail(e.name + " = " + e.value + ": not a whole number" +
                     (size ? " from 1 to 100000" : " from -100000 to 100000"));
       continue;
@@ -256,30 +265,19 @@ bool ApplySettings(CLI::App& app, const std::string& path,
   return true;
 }
 
-bool SaveWindowPlace(const std::string& path, const WindowPlace& place, std::string* error) {
-  if (path.empty()) return true;  // no settings file to keep it in (no home directory)
-  // A settings file kept as a link elsewhere (a directory of dot files) stays a link.
-  std::string target = path;
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved)) target = resolved;
-  }
-  std::string text;
-  bool exists = false;
-  std::string why;
-  if (!ReadWhole(target, &text, &exists, &why)) {
-    if (error) *error = why;
-    return false;
-  }
-  const bool keepMode = exists && ::stat(target.c_str(), &st) == 0;
+std::string WithWindowPlace(const std::string& text, const WindowPlace& place) {
   std::map<std::string, std::string> values = {{"x", std::to_string(place.x)},
                                                {"y", std::to_string(place.y)},
                                                {"width", std::to_string(place.width)},
                                                {"height", std::to_string(place.height)}};
   std::vector<Line> lines = SplitLines(text);
-  // New lines end as the file's first line does.
-  const std::string end = lines.empty() || lines[0].end.empty() ? "\n" : lines[0].end;
+  // New lines end as the file's lines do (the first line end in it), LF in a file with none.
+  std::string end = "\n";
+  for (const Line& l : lines)
+    if (!l.end.empty()) {
+      end = l.end;
+      break;
+    }
   std::string section;
   std::map<std::string, bool> written;
   long lastOfWindow = -1;  // the last setting (or the header) of the last [window] section
@@ -320,6 +318,28 @@ bool SaveWindowPlace(const std::string& path, const WindowPlace& place, std::str
   }
   std::string out;
   for (const Line& l : lines) out += l.text + l.end;
+  return out;
+}
+
+bool SaveWindowPlace(const std::string& path, const WindowPlace& place, std::string* error) {
+  if (path.empty()) return true;             // no settings file to keep it in (no home directory)
+  if (!IsWindowedPlace(place)) return true;  // no place to keep: the one in the file stays
+  // A settings file kept as a link elsewhere (a directory of dot files) stays a link.
+  std::string target = path;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved)) target = resolved;
+  }
+  std::string text;
+  bool exists = false;
+  std::string why;
+  if (!ReadWhole(target, &text, &exists, &why)) {
+    if (error) *error = why;
+    return false;
+  }
+  const bool keepMode = exists && ::stat(target.c_str(), &st) == 0;
+  const std::string out = WithWindowPlace(text, place);
   if (exists && out == text) return true;
 
   // The directories of a first settings file, private as the base directory rules ask.

@@ -66,12 +66,18 @@ struct WindowPlace {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
-// Writes the window's place into the [window] section of the file at path: only the lines of
-// x, y, width and height change (added when missing); every other line, comment and setting
-// stays as it was. Creates the file and its directories when needed; the file is replaced whole
-// and at once, so it is never left half written; a file that is a symbolic link is written
-// where the link points. Nothing is written when the file already says so, or when path is empty
-// (no settings file could be found).
+// The text of a settings file with the window's place written into its [window] section: only
+// the lines of x, y, width and height change (added when missing, with the file's own line ends:
+// LF, CRLF or CR); every other line, comment and setting stays as it was.
+std::string WithWindowPlace(const std::string& text, const WindowPlace& place);
+
+// Writes the window's place into the settings file at path, as WithWindowPlace does. Creates the
+// file and its directories when needed; the file is replaced whole and at once, so it is never
+// left half written; a file that is a symbolic link is written where the link points. Nothing is
+// written when the file already says so, when path is empty (no settings file could be found), or
+// when place is not one the file can keep for a window out of full screen (no size, a coordinate
+// past 100000, or -1: a run that stayed in full screen has no windowed place), which leaves the
+// place the file has.
 bool SaveWindowPlace(const std::string& path, const WindowPlace& place, std::string* error);
 
 }  // namespace host
