@@ -1,6 +1,6 @@
 # Sourced by the window benchmarks: an Xvfb of their own (no GPU: software OpenGL only), a window
 # manager on demand, and a PulseAudio null sink of their own at 44100 Hz, all ended on exit; window() waits for the
-# program's window and gives its id, summary() prints min / median / max of numbers on stdin.
+# program's window and gives its id, summary [DIGITS] prints min / median / max of numbers on stdin.
 work=$(mktemp -d)
 pids=()
 
@@ -11,7 +11,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=":$((60 + RANDOM % 30))"
+# VELMORA_BENCH_DISPLAY picks the display number where several people share a machine.
+display=${VELMORA_BENCH_DISPLAY:-":$((60 + RANDOM % 30))"}
 Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 xvfb_pid=$!
@@ -48,6 +49,7 @@ window() { xdotool search --sync --name '^Velmora' | head -1; }
 
 summary() {
   python3 -c 'import sys,statistics as s; v=sorted(float(x) for x in sys.stdin.read().split());
-print("min %.1f  median %.1f  max %.1f  (%d runs)" % (v[0], s.median(v), v[-1], len(v))
-      if v else "no figure")'
+d=int(sys.argv[1]); f="%%.%df" % d
+print(("min "+f+"  median "+f+"  max "+f+"  (%d runs)") % (v[0], s.median(v), v[-1], len(v))
+      if v else "no figure")' "${1:-1}"
 }

@@ -14,6 +14,9 @@ bench/window_figures.sh under its own Xvfb and PulseAudio null sink):
   gap-check OUT.raw REF      each such run looked up in REF, a headless run of the show: the
                             show's own stillness, or a gap the window left
   level S                   records the monitor for S seconds: RMS and distinct sample values
+  presents LOG S            waits S seconds, then the intervals between the presents that
+                            bench/present_shim.c logged meanwhile: their count, mean and
+                            standard deviation in ms
 
 Only the Python standard library, libX11 and libXtst (ctypes), parec and xdotool.
 """
@@ -326,6 +329,22 @@ def level(seconds):
     print("%.1f %d" % (rms, len(set(samples))))
 
 
+def presents(log_path, seconds):
+    # The shim stamps with CLOCK_MONOTONIC, which is Python's monotonic clock on Linux.
+    t0 = time.monotonic_ns()
+    time.sleep(seconds)
+    t1 = time.monotonic_ns()
+    with open(log_path) as f:
+        stamps = [int(v) for v in f.read().split() if t0 <= int(v) <= t1]
+    # A program may present a picture as several calls at once (SDL 1.2's rectangles): one.
+    shown = [t for i, t in enumerate(stamps) if i == 0 or t - stamps[i - 1] > 1000000]
+    ms = [(b - a) / 1e6 for a, b in zip(shown, shown[1:])]
+    if len(ms) < 2:
+        print("none")
+        return
+    print("%d %.3f %.3f" % (len(ms), statistics.mean(ms), statistics.pstdev(ms)))
+
+
 def main():
     cmd = sys.argv[1]
     if cmd == "first-frame":
@@ -362,6 +381,8 @@ def main():
               (len(lat), len(d["pressed"]), lat[0], statistics.median(lat), lat[-1]))
     elif cmd == "level":
         level(float(sys.argv[2]))
+    elif cmd == "presents":
+        presents(sys.argv[2], float(sys.argv[3]))
     elif cmd == "gaps":
         # gaps SECONDS OUT.raw
         gaps(float(sys.argv[2]), sys.argv[3])

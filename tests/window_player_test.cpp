@@ -73,7 +73,7 @@ Played Play(pc::Ns startAt, pc::Ns stopAt) {
   std::string error;
   EXPECT_TRUE(player.Open(&error)) << error;
   out.status = player.RunHere(&error);
-  player.Frames().TakeNewer(out.last);
+  player.Frames().TakeNewest(out.last);
   out.stage = player.Stage();
   out.samples = std::move(sink.samples);
   return out;

@@ -11,15 +11,10 @@
 #include <cstdint>
 #include <string>
 
+#include "host/sdl/frame_pacing.h"
 #include "host/sdl/show_player.h"
 
 namespace host {
-
-inline std::int64_t SteadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // The device's calls for samples, noted on its thread and asked about on the show's: whether they
 // come steadily, at least four in a row, each within gapNs of the one before and the last one

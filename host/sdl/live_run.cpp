@@ -2,12 +2,15 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <thread>
 
 #include "host/run/replay.h"
 #include "host/run/session.h"
@@ -134,16 +137,21 @@ class LiveWindow {
 
   void Loop() {
     for (;;) {
-      // The show's thread wakes this one when it hands over a picture (every 14.3 ms while the
-      // show plays); the timeout only keeps the title, the recording and signals seen meanwhile.
-      const int timeout = player_->Finished() || player_->Paused() ? 100 : 20;
+      // The window waits for the next picture's due time (every 14.3 ms while the show plays);
+      // the show's thread wakes it with an event when it hands over a picture while none was
+      // waiting. The timeout otherwise only keeps the title, the recording and signals seen.
+      int timeout = player_->Finished() || player_->Paused() ? 100 : 20;
+      const std::optional<std::int64_t> due = player_->Frames().NextDue();
+      if (due)
+        timeout = static_cast<int>(
+            std::clamp<std::int64_t>((*due - SteadyNs()) / pc::kNsPerMs, 0, timeout));
       SDL_Event e;
       if (SDL_WaitEventTimeout(&e, timeout)) {
         Handle(e);
         while (SDL_PollEvent(&e)) Handle(e);
       }
       if (int signal = StopRequested()) Quit(signal);
-      if (player_->Frames().TakeNewer(frame_)) window_.Show(frame_);
+      PresentDue();
       ReportRecording();
       UpdateTitle();
       if (closing_) return;
@@ -151,6 +159,18 @@ class LiveWindow {
       // screen stays until a key or the close button.
       if (player_->Finished() && !player_->EndedByItself()) return;
     }
+  }
+
+  // The picture due now, presented at its time: the wait above ends within the millisecond
+  // before it, the rest is slept here.
+  void PresentDue() {
+    FramePacing& frames = player_->Frames();
+    const std::optional<std::int64_t> due = frames.NextDue();
+    if (!due) return;
+    const std::int64_t early = *due - SteadyNs();
+    if (early > 2 * pc::kNsPerMs) return;
+    if (early > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(early));
+    if (frames.TakeDue(SteadyNs(), frame_)) window_.Show(frame_);
   }
 
   void Quit(int status) {

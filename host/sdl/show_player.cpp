@@ -123,6 +123,9 @@ class ShowPlayer::OneRun : public ShowRun {
     CheckQuit();
     FeedSound(m);
     Pace(m);
+    // Where the show stands against the wall clock as the pacing lets it go on: the pictures'
+    // presenting follows it.
+    if (p_.links_.paced) p_.frames_.NoteClock(m.Now(), SteadyNs());
     Commands(m);
     // The keyboard's own repeat, from the show's clock.
     while (typematic_.NextAt() <= m.Now()) Send(m, MakeBytes(typematic_.TakeNext()));
@@ -180,6 +183,7 @@ class ShowPlayer::OneRun : public ShowRun {
 
   void ResetWallClock(const pc::Machine& m) {
     start_ = Clock::now() - std::chrono::nanoseconds(m.Now());
+    p_.frames_.Restart();
   }
 
   void Commands(pc::Machine& m) {
@@ -218,8 +222,8 @@ class ShowPlayer::OneRun : public ShowRun {
   }
 
   void PostFrame(const pc::Machine& m, const pc::Picture& picture, bool lamp) {
-    p_.frames_.Put(picture, m.Now(), lamp);
-    if (p_.links_.framePosted) p_.links_.framePosted();
+    if (p_.frames_.Put(picture, m.Now(), lamp, SteadyNs()) && p_.links_.framePosted)
+      p_.links_.framePosted();
     posted_ = true;
     postedLamp_ = lamp;
     postedW_ = picture.width;

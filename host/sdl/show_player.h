@@ -17,11 +17,11 @@
 #include <utility>
 #include <vector>
 
-#include "host/outputs/live_recorder.h"
 #include "host/keys/pc_keys.h"
+#include "host/outputs/live_recorder.h"
 #include "host/run/replay.h"
 #include "host/run/session.h"
-#include "host/sdl/frame_mailbox.h"
+#include "host/sdl/frame_pacing.h"
 
 namespace host {
 
@@ -53,7 +53,9 @@ class ShowPlayer {
     pc::Ns stopAt = pc::kNever;        // stops here with the status of a closed window (tests)
     LiveRecorder* recorder = nullptr;  // takes every picture and the card's levels
     void (*threadStart)() = nullptr;   // called first on the show's thread
-    void (*framePosted)() = nullptr;   // called on the show's thread after each new picture
+    // Called on the show's thread when a new picture is handed over and the window had none
+    // waiting: it learns when this one is due.
+    void (*framePosted)() = nullptr;
   };
 
   ShowPlayer(const SessionOptions& options, Links links);
@@ -80,7 +82,8 @@ class ShowPlayer {
   void Quit(int status);
 
   // --- To the window's thread -------------------------------------------------------------------
-  FrameMailbox& Frames() { return frames_; }
+  // The pictures handed over, each with the wall time it is due.
+  FramePacing& Frames() { return frames_; }
   // The stage of the show now playing ("" before the first), from the show's own marks.
   std::string Stage() const;
   bool Finished() const { return finished_.load(); }
@@ -106,7 +109,7 @@ class ShowPlayer {
   int status_ = 0;
   std::string error_;
 
-  FrameMailbox frames_;
+  FramePacing frames_;
   mutable std::mutex mutex_;  // guards commands_, stage_ and the pause wait
   std::condition_variable wake_;
   std::vector<Command> commands_;

@@ -149,7 +149,6 @@ void Window::Show(ShownFrame& frame) {
   // The pictures change places: the caller's buffer is refilled with the next frame anyway.
   std::swap(frame_.picture, frame.picture);
   frame_.driveLamp = frame.driveLamp;
-  frame_.at = frame.at;
   havePicture_ = true;
   uploaded_ = false;
   if (renderer_)

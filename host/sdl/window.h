@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "host/picture/sharp_scale.h"
-#include "host/sdl/frame_mailbox.h"
+#include "host/sdl/frame_pacing.h"
 
 namespace host {
 
