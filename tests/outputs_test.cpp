@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,6 +27,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 // Last: Xlib's macros (None, Status, Bool) would clash with names above.
 #include <X11/Xlib.h>
@@ -70,6 +75,27 @@ std::string PngProblem(const fs::path& p) {
   std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return image.message;
   return image.width > 0 && image.height > 0 ? "" : "no pixels";
+}
+
+// A video that opens and holds a picture track and a sound track, each with something in it.
+std::string VideoProblem(const fs::path& p) {
+  AVFormatContext* fmt = nullptr;
+  if (avformat_open_input(&fmt, p.c_str(), nullptr, nullptr) < 0) return "does not open";
+  std::string problem;
+  if (avformat_find_stream_info(fmt, nullptr) < 0) problem = "no stream information";
+  bool picture = false, sound = false;
+  for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+    const AVCodecParameters* c = fmt->streams[i]->codecpar;
+    picture = picture || (c->codec_type == AVMEDIA_TYPE_VIDEO && c->width > 0);
+    sound = sound || (c->codec_type == AVMEDIA_TYPE_AUDIO && c->sample_rate > 0);
+  }
+  if (problem.empty() && !picture) problem = "no picture track";
+  if (problem.empty() && !sound) problem = "no sound track";
+  AVPacket* packet = av_packet_alloc();
+  if (problem.empty() && av_read_frame(fmt, packet) < 0) problem = "no packet";
+  av_packet_free(&packet);
+  avformat_close_input(&fmt);
+  return problem;
 }
 
 // A small JSON reader, enough to say whether a trace line is one well-formed object.
@@ -178,6 +204,9 @@ enum class Left {
   kDir,          // the directory that was there
   kWavOrAbsent,  // stopped at once: complete, or not there
   kTraceOrAbsent,
+  kVideo,  // a video with its pictures and its sound
+  kVideoOrAbsent,
+  kPngOrAbsent,
 };
 
 // The window, under an X server of the case's own, taken away from the X side.
@@ -200,6 +229,11 @@ struct Case {
   std::uintmax_t signalAfterBytes = 0;         // signals once a temporary holds this much
   XSide xSide = XSide::kNoWindow;
   int fileBlocks = 0;  // runs under this file size limit (ulimit -f), as on a full disk
+  // Signals this long after the start, whether or not the outputs are open yet (-1: once they
+  // are).
+  int signalAtUs = -1;
+  // Runs a copy of the program beside a video module that makes no encoder.
+  bool brokenVideoModule = false;
 };
 
 // The status of signals sent together: 128 + the one delivered first (pending signals arrive in
@@ -481,6 +515,59 @@ std::vector<Case> Cases() {
        {{"t.jsonl", Left::kTrace}},
        "cannot print the last screen to standard output: Bad file descriptor"},
   };
+  // A capture that holds no frame writes no file: the one there stays, and the message says why.
+  auto oldVideo = [](const fs::path& d) { WriteText(d / "v.mkv", kOldText); };
+  cases.push_back({"capture_shorter_than_a_frame",
+                   oldVideo,
+                   kRun + " --video v.mkv --video-from 10 --video-to 10.001",
+                   {},
+                   0,
+                   {{"v.mkv", Left::kOld}},
+                   "v.mkv not written: the capture holds no frame"});
+  cases.push_back({"stop_before_the_first_frame",
+                   oldVideo,
+                   kRun + " --video v.mkv --video-from 500 --wav s.wav",
+                   {SIGTERM},
+                   143,
+                   {{"v.mkv", Left::kOld}, {"s.wav", Left::kWav}},
+                   "v.mkv not written: the capture holds no frame"});
+  // A capture of the first frames has its sound track too.
+  cases.push_back({"capture_of_the_first_frames",
+                   Nothing,
+                   kRun + " --video v.mp4 --video-to 0.03 --video-size 160x120",
+                   {},
+                   0,
+                   {{"v.mp4", Left::kVideo}}});
+  // A module whose entry point makes no encoder is refused like a missing one, naming it.
+  {
+    Case c{"video_module_makes_no_encoder",
+           oldVideo,
+           kRun + " --video v.mkv",
+           {},
+           2,
+           {{"v.mkv", Left::kOld}},
+           "velmora-video.so: it makes no encoder"};
+    c.brokenVideoModule = true;
+    cases.push_back(c);
+  }
+  // A signal at any moment from the very start: the program ends with its status (never by the
+  // signal's default action), each file complete or absent, no temporary left.
+  for (int us : {0, 1000, 3000, 6000, 10000, 30000, 100000}) {
+    Case c{"",
+           Nothing,
+           kAll + " --screenshot 0.2=a.png --video v.mkv --video-size 160x120",
+           {SIGTERM},
+           143,
+           {{"s.wav", Left::kWavOrAbsent},
+            {"t.jsonl", Left::kTraceOrAbsent},
+            {"a.png", Left::kPngOrAbsent},
+            {"v.mkv", Left::kVideoOrAbsent}}};
+    static std::deque<std::string> names;  // the cases keep pointers to the names
+    names.push_back("sigterm_at_" + std::to_string(us) + "_us");
+    c.name = names.back().c_str();
+    c.signalAtUs = us;
+    cases.push_back(c);
+  }
   // Every stopping signal ends the run cleanly with 128 + its number, the outputs complete.
   const std::pair<const char*, int> signals[] = {
       {"sigint", SIGINT},   {"sigterm", SIGTERM}, {"sighup", SIGHUP},
@@ -661,26 +748,42 @@ TEST_P(Outputs, StatusAndFilesLeft) {
 
   // The full-disk cases run under a file size limit; everything else as it is.
   std::string limit = c.fileBlocks ? "ulimit -f " + std::to_string(c.fileBlocks) + "; " : "";
+  std::string exe = VELMORA_EXE;
+  if (c.brokenVideoModule) {
+    fs::create_directory(root / "bin");
+    exe = (root / "bin" / "velmora").string();
+    fs::copy_file(VELMORA_EXE, exe);
+    fs::copy_file(VELMORA_NO_ENCODER_MODULE, root / "bin" / "velmora-video.so");
+  }
   // A settings directory of the case's own.
   std::string cmd = limit + "cd '" + dir.string() + "' && exec env -u WAYLAND_DISPLAY " + display +
-                    " XDG_CONFIG_HOME='" + (root / "config").string() + "' " + VELMORA_EXE + " " +
-                    c.args + " 2>'" + (root / "err").string() + "'";
+                    " XDG_CONFIG_HOME='" + (root / "config").string() + "' " + exe + " " + c.args +
+                    " 2>'" + (root / "err").string() + "'";
   // Standard output to a file of the case's, unless the case sends it elsewhere.
   if (c.args.find('>') == std::string::npos) cmd += " >'" + (root / "out").string() + "'";
+  // A signal sent at a moment of its own may come before the program has started (even before
+  // the child has forked off): held from the fork, it is pending at the first instruction of main.
+  sigset_t held, before;
+  sigemptyset(&held);
+  if (c.signalAtUs >= 0)
+    for (int sig : c.signals) sigaddset(&held, sig);
+  ::pthread_sigmask(SIG_BLOCK, &held, &before);
   pid_t pid = ::fork();
+  if (pid != 0) ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     // A signal the test sends must not find it ignored, whatever the test runner did.
     for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::sigprocmask(SIG_SETMASK, &held, nullptr);
     ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   bool reaped = false;
   int early = 0;
-  if (!c.signals.empty()) {
+  if (!c.signals.empty() && c.signalAtUs >= 0) {
+    std::this_thread::sleep_for(std::chrono::microseconds(c.signalAtUs));
+    for (int sig : c.signals) ::kill(pid, sig);
+  } else if (!c.signals.empty()) {
     // Once a temporary exists the outputs are open and the signals are caught.
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!HasTemporary(dir, c.signalAfterBytes) && std::chrono::steady_clock::now() < until)
@@ -736,7 +839,12 @@ TEST_P(Outputs, StatusAndFilesLeft) {
         problem = WavProblem(p);
         break;
       case Left::kPng:
+      case Left::kPngOrAbsent:
         problem = PngProblem(p);
+        break;
+      case Left::kVideo:
+      case Left::kVideoOrAbsent:
+        problem = VideoProblem(p);
         break;
       case Left::kTrace:
       case Left::kTraceOrAbsent:
@@ -761,7 +869,8 @@ TEST_P(Outputs, StatusAndFilesLeft) {
     expected.erase(it);
   }
   for (const auto& [name, what] : expected)
-    if (what != Left::kWavOrAbsent && what != Left::kTraceOrAbsent)
+    if (what != Left::kWavOrAbsent && what != Left::kTraceOrAbsent &&
+        what != Left::kVideoOrAbsent && what != Left::kPngOrAbsent)
       ADD_FAILURE() << "missing: " << name;
   fs::remove_all(root);
 }

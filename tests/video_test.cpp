@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "host/run/command_line.h"
 #include "host/outputs/level_sampler.h"
 #include "host/outputs/live_recorder.h"
-#include "host/run/session.h"
 #include "host/outputs/video_file.h"
+#include "host/run/command_line.h"
+#include "host/run/session.h"
 #include "pc/pc.h"
 
 extern "C" {
@@ -35,9 +35,12 @@ constexpr pc::Ns kS = pc::kNsPerSecond, kMs = pc::kNsPerMs;
 class Video : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Named by the process too: the same test run at the same time from another build tree
+    // (another checkout's tests) must not clear this one's files.
     dir_ = fs::temp_directory_path() /
            ("velmora_video_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+            std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -502,6 +505,30 @@ TEST_F(Video, RecorderNumbersItsFilesAndRecordsFromItsStart) {
   ASSERT_TRUE(Decode(Path("velmora-004.mp4"), d, false));
   EXPECT_EQ(d.frameTimes.size(), 1u + 35 + 5);
   EXPECT_EQ(d.width, 160);
+}
+
+// A recording started and stopped at once holds the one picture on screen, with its sound track
+// as every video has, however short.
+TEST_F(Video, RecordingOfOneFrameKeepsItsSoundTrack) {
+  host::LiveRecorder rec(dir_.string());
+  host::VideoSettings settings;
+  settings.width = 160, settings.height = 120;
+  rec.SetVideoSettings(settings);
+  pc::Picture grey;
+  grey.width = 320, grey.height = 200, grey.pixelAspect = 1 / 1.2;
+  grey.rgb.assign(320 * 200, 0x808080u);
+  for (std::int64_t n = 1; n <= 5; ++n) {
+    rec.Audio().OnLevel(pc::FrameStart(n) - 1000, n % 2 ? 255 : 0);
+    rec.OnFrame(pc::FrameStart(n), grey);
+  }
+  std::string message;
+  ASSERT_TRUE(rec.ToggleVideo(&message)) << message;
+  ASSERT_TRUE(rec.ToggleVideo(&message)) << message;
+  Decoded d;
+  ASSERT_TRUE(Decode(Path("velmora-001.mp4"), d, false));
+  EXPECT_EQ(d.frameTimes.size(), 1u);
+  EXPECT_EQ(d.audioCodec, "aac");
+  EXPECT_GT(d.audio.size(), 0u);
 }
 
 }  // namespace

@@ -390,6 +390,10 @@ bool FfmpegEncoder::Finish(pc::Ns end, std::string* error) {
     if (error) *error = "cannot write " + settings_.path + ": not open";
     return false;
   }
+  // Every video has its sound track: one whose end leaves no sound at all (a recording started
+  // and stopped at once) lasts its one picture's frame.
+  if (havePicture_ && LevelSampler::SampleAt(end, VideoFile::kAudioRateHz) <= firstSample_)
+    end = firstAt_ + pc::FrameStart(1);
   sampler_.RunTo(end);
   if (settings_.fps > 0 && havePicture_)
     while (outFrames_ * pc::kNsPerSecond < (end - firstAt_) * settings_.fps)

@@ -27,13 +27,17 @@ std::string ProgramDir() {
 
 using NewEncoder = VideoEncoder* (*)();
 
+std::string NotAvailable(const std::string& reason) {
+  return "video encoding is not available (" + reason + ")";
+}
+
 // The encoder module, loaded once (the first caller loads it) and kept: beside the program (a
 // build tree), else where installing put it, relative to the program's directory. Null with the
-// reason when neither loads.
-NewEncoder LoadEncoder(std::string* why) {
+// reason when neither loads; else the maker, and the module's path in *loadedFrom.
+NewEncoder LoadEncoder(std::string* why, std::string* loadedFrom) {
   struct Loaded {
     NewEncoder make = nullptr;
-    std::string failed;
+    std::string path, failed;
   };
   static const Loaded loaded = [] {
     Loaded l;
@@ -46,12 +50,14 @@ NewEncoder LoadEncoder(std::string* why) {
         continue;
       }
       l.make = reinterpret_cast<NewEncoder>(::dlsym(module, "VelmoraNewVideoEncoder"));
+      l.path = path;
       if (l.make) break;
       l.failed = path + ": no encoder in it";
     }
     return l;
   }();
-  if (!loaded.make && why) *why = "video encoding is not available (" + loaded.failed + ")";
+  if (!loaded.make && why) *why = NotAvailable(loaded.failed);
+  if (loaded.make && loadedFrom) *loadedFrom = loaded.path;
   return loaded.make;
 }
 
@@ -103,13 +109,16 @@ bool VideoContainerOk(const std::string& path, std::string* why) {
 VideoFile::VideoFile() = default;
 VideoFile::~VideoFile() = default;
 bool VideoFile::Open(const VideoSettings& settings, std::string* error) {
-  std::string why;
-  NewEncoder make = LoadEncoder(&why);
-  if (!make) {
+  std::string why, module;
+  NewEncoder make = LoadEncoder(&why, &module);
+  if (make) impl_.reset(make());
+  // A module that makes no encoder is as good as none.
+  if (make && !impl_) why = NotAvailable(module + ": it makes no encoder");
+  if (!impl_) {
     if (error) *error = "cannot write " + settings.path + ": " + why;
     return false;
   }
-  impl_.reset(make());
+  hasPicture_ = false;
   return impl_->Open(settings, error);
 }
 bool VideoFile::IsOpen() const {
@@ -119,7 +128,9 @@ pc::AudioSink& VideoFile::Audio() {
   return *impl_;
 }
 bool VideoFile::AddPicture(pc::Ns t, const pc::Picture& picture) {
-  return impl_ && impl_->AddPicture(t, picture);
+  if (!impl_) return false;
+  hasPicture_ = true;
+  return impl_->AddPicture(t, picture);
 }
 bool VideoFile::Finish(pc::Ns end, std::string* error) {
   if (!impl_) return true;

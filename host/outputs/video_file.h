@@ -93,12 +93,16 @@ class VideoFile {
   // Stops and removes the unfinished file.
   void Abandon();
 
+  // No picture has been added: finished, the file would hold no frame.
+  bool Empty() const { return !hasPicture_; }
+
   // The first failure while writing, empty while all is well.
   std::string Error() const;
   VideoStats Stats() const;
 
  private:
   std::unique_ptr<VideoEncoder> impl_;  // from the encoder module, once a file is opened
+  bool hasPicture_ = false;
 };
 
 }  // namespace host

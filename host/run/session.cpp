@@ -130,7 +130,22 @@ bool ShowRun::WantsFrames(std::int64_t frame) const {
 }
 
 bool ShowRun::FinishVideo(pc::Ns end, std::string* error) {
-  bool ok = video_->Finish(end, error);
+  bool ok = true;
+  if (video_->Empty()) {
+    // A file without a frame plays nothing: none is written, and one already there stays.
+    video_->Abandon();
+    if (progress_) progress_->Done("");
+    progress_.reset();
+    const pc::Ns to = options_.videoTo;
+    std::string span =
+        to > 0 && end >= to
+            ? "from " + Seconds(options_.videoFrom) + " to " + Seconds(to)
+            : "from " + Seconds(options_.videoFrom) + "; the run ended at " + Seconds(end);
+    std::fprintf(stderr, "velmora: %s not written: the capture holds no frame (%s)\n",
+                 options_.video.path.c_str(), span.c_str());
+  } else {
+    ok = video_->Finish(end, error);
+  }
   if (progress_) {
     VideoStats s = video_->Stats();
     double wall = progress_->WallSeconds();
