@@ -4,13 +4,10 @@
 
 namespace host {
 
-namespace {
-
-void Send(pc::Machine& m, const std::vector<std::uint8_t>& bytes) {
+void LiveKeys::Send(pc::Machine& m, const std::vector<std::uint8_t>& bytes) {
   for (auto b : bytes) m.keyboard().Queue(m.Now(), b);
+  if (log_) log_->Add(m.Now(), bytes);
 }
-
-}  // namespace
 
 void LiveKeys::Down(pc::Machine& m, int hostKey, PcKey key) {
   if (!held_.emplace(hostKey, key).second) return;

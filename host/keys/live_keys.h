@@ -1,10 +1,14 @@
 // Keys of a live host (a window, a web page) going to the stand-in PC as they happen: the make
 // code when a host key goes down, the break code of that same PC key when it comes up, and the
-// keyboard's own typematic repeat from the show's clock (never the host's auto-repeat).
+// keyboard's own typematic repeat from the show's clock (never the host's auto-repeat). The one
+// path from a key of the computer to the show's key events, for the window and the web page.
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <vector>
 
+#include "host/keys/key_log.h"
 #include "host/keys/pc_keys.h"
 #include "pc/machine.h"
 
@@ -12,6 +16,10 @@ namespace host {
 
 class LiveKeys {
  public:
+  // log: where every byte sent is noted with its show time, for a host that seeks by replay; or
+  // null.
+  explicit LiveKeys(KeyLog* log = nullptr) : log_(log) {}
+
   // Host key hostKey (the host's own number for it) went down and stands for key. A key already
   // held (the host's auto-repeat) sends nothing.
   void Down(pc::Machine& m, int hostKey, PcKey key);
@@ -23,6 +31,9 @@ class LiveKeys {
   pc::Ns SendRepeats(pc::Machine& m);
 
  private:
+  void Send(pc::Machine& m, const std::vector<std::uint8_t>& bytes);
+
+  KeyLog* log_;
   std::map<int, PcKey> held_;
   Typematic typematic_;
 };

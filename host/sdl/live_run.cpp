@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -219,10 +218,8 @@ class LiveWindow {
     const SDL_Scancode s = k.keysym.scancode;
     if (k.type == SDL_KEYUP) {
       if (hostKeys_.erase(s)) return;
-      auto it = held_.find(s);
-      if (it == held_.end()) return;
-      player_->KeyUp(it->second);
-      held_.erase(it);
+      // The show's side knows which keys it holds: the break of the key sent, if one was.
+      player_->KeyUp(s);
       return;
     }
     if (auto action = HostActionFor(s, k.keysym.sym, k.keysym.mod)) {
@@ -236,13 +233,11 @@ class LiveWindow {
     if (player_->Paused()) return;
     auto key = PcKeyFor(s, k.keysym.sym, k.keysym.mod);
     if (!key) return;
-    held_[s] = *key;
-    player_->KeyDown(*key);
+    player_->KeyDown(s, *key);
   }
 
   void ReleaseAll() {
-    for (const auto& [s, key] : held_) player_->KeyUp(key);
-    held_.clear();
+    player_->ReleaseKeys();
     hostKeys_.clear();
   }
 
@@ -375,7 +370,6 @@ class LiveWindow {
   HostSound* sound_ = &device_;
   std::unique_ptr<ShowPlayer> player_;
   ShownFrame frame_;
-  std::map<SDL_Scancode, PcKey> held_;
   std::set<SDL_Scancode> hostKeys_;
   int quitStatus_ = 0;
   std::mutex completeMutex_;

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string_view>
 
+#include "host/keys/live_keys.h"
 #include "host/outputs/level_sampler.h"
 #include "host/outputs/sound_filter.h"
 #include "host/run/replay.h"
-#include "pc/keyboard.h"
 #include "pc/sound_blaster.h"
 #include "pc/vga.h"
 
@@ -128,10 +128,10 @@ class ShowPlayer::OneRun : public ShowRun {
     if (p_.links_.paced) p_.frames_.NoteClock(m.Now(), SteadyNs());
     Commands(m);
     // The keyboard's own repeat, from the show's clock.
-    while (typematic_.NextAt() <= m.Now()) Send(m, MakeBytes(typematic_.TakeNext()));
+    const pc::Ns nextRepeat = keys_.SendRepeats(m);
     p_.showTime_ = m.Now();
     if (p_.links_.stopAt <= m.Now()) throw Stop{kStatusInterrupted, {}};
-    m.Schedule(pc::EventSlot::kHost, std::min(m.Now() + kTickNs, typematic_.NextAt()));
+    m.Schedule(pc::EventSlot::kHost, std::min(m.Now() + kTickNs, nextRepeat));
   }
 
   void CheckQuit() {
@@ -190,12 +190,13 @@ class ShowPlayer::OneRun : public ShowRun {
     for (const Command& c : p_.TakeCommands()) {
       switch (c.kind) {
         case Command::kDown:
-          Send(m, MakeBytes(c.key));
-          typematic_.Press(c.key, m.Now());
+          keys_.Down(m, c.hostKey, c.key);
           break;
         case Command::kUp:
-          Send(m, BreakBytes(c.key));
-          typematic_.Release(c.key);
+          keys_.Up(m, c.hostKey);
+          break;
+        case Command::kReleaseAll:
+          keys_.ReleaseAll(m);
           break;
       }
     }
@@ -214,11 +215,6 @@ class ShowPlayer::OneRun : public ShowRun {
       p_.wake_.wait_for(lock, std::chrono::milliseconds(50));
     lock.unlock();
     ResetWallClock(m);
-  }
-
-  void Send(pc::Machine& m, const std::vector<std::uint8_t>& bytes) {
-    for (auto b : bytes) m.keyboard().Queue(m.Now(), b);
-    p_.keyLog_.Add(m.Now(), bytes);
   }
 
   void PostFrame(const pc::Machine& m, const pc::Picture& picture, bool lamp) {
@@ -243,7 +239,8 @@ class ShowPlayer::OneRun : public ShowRun {
   std::vector<std::int16_t> block_;
   Clock::time_point start_;
   pc::Ns driveBusyUntil_ = -1;
-  Typematic typematic_;
+  // The keys held, and their repeats; every byte they send goes into the player's key log.
+  LiveKeys keys_{&p_.keyLog_};
   bool posted_ = false, postedLamp_ = false;
   int postedW_ = 0, postedH_ = 0;
   std::vector<std::uint32_t> postedRgb_;
@@ -316,11 +313,14 @@ std::vector<ShowPlayer::Command> ShowPlayer::TakeCommands() {
   return out;
 }
 
-void ShowPlayer::KeyDown(PcKey key) {
-  Post({Command::kDown, key});
+void ShowPlayer::KeyDown(int hostKey, PcKey key) {
+  Post({Command::kDown, hostKey, key});
 }
-void ShowPlayer::KeyUp(PcKey key) {
-  Post({Command::kUp, key});
+void ShowPlayer::KeyUp(int hostKey) {
+  Post({Command::kUp, hostKey, {}});
+}
+void ShowPlayer::ReleaseKeys() {
+  Post({Command::kReleaseAll, 0, {}});
 }
 
 void ShowPlayer::SetPaused(bool paused) {

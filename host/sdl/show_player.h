@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/keys/key_log.h"
 #include "host/keys/pc_keys.h"
 #include "host/outputs/live_recorder.h"
 #include "host/run/replay.h"
@@ -72,8 +73,12 @@ class ShowPlayer {
   int RunHere(std::string* error);
 
   // --- From the window's thread -----------------------------------------------------------------
-  void KeyDown(PcKey key);
-  void KeyUp(PcKey key);
+  // Host key hostKey (the window's number for it) went down standing for key, or went up; every
+  // key held goes up (the window lost the keyboard, or seeks). The show's thread turns them into
+  // key bytes through LiveKeys, as the web page does.
+  void KeyDown(int hostKey, PcKey key);
+  void KeyUp(int hostKey);
+  void ReleaseKeys();
   void SetPaused(bool paused);
   bool Paused() const { return paused_.load(); }
   // Jumps by delta of show time (negative: back), by replaying from power-on.
@@ -94,7 +99,8 @@ class ShowPlayer {
  private:
   class OneRun;
   struct Command {
-    enum Kind { kDown, kUp } kind;
+    enum Kind { kDown, kUp, kReleaseAll } kind;
+    int hostKey;
     PcKey key;
   };
 
