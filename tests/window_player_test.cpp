@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -174,6 +175,37 @@ TEST(WindowPlayer, StageIsTheOneBegunLast) {
     EXPECT_EQ(Play(0, c.stopAt).stage, c.stage);
     EXPECT_EQ(Play(c.stopAt - 10 * pc::kNsPerMs, c.stopAt).stage, c.stage);
   }
+}
+
+// The window's keys reach the show through the player as the web page's do: a make once however
+// often the window says the key went down, nothing for a key never sent, and what was sent kept
+// for a seek, which lets go at its landing the keys still held.
+TEST(WindowPlayer, WindowKeysReachTheShowAndOutliveASeek) {
+  host::SessionOptions options = Options();
+  options.tracePath = ::testing::TempDir() + "velmora_window_keys.jsonl";
+  ShowPlayer::Links links;
+  links.paced = false;
+  links.stopAt = 1500 * pc::kNsPerMs;
+  ShowPlayer player(options, links);
+  std::string error;
+  ASSERT_TRUE(player.Open(&error)) << error;
+  constexpr host::PcKey kThree{0x04};
+  player.KeyDown(7, kThree);
+  player.KeyDown(7, kThree);  // the window's own repeat, had it got through
+  player.KeyUp(9);            // a key the show never had
+  player.SeekBy(kS);
+  EXPECT_EQ(player.RunHere(&error), host::kStatusInterrupted) << error;
+
+  // Taken at the first turn (2 ms): the make; the seek to 1.002 s lets the key go there.
+  std::ifstream trace(options.tracePath);
+  std::vector<std::string> keys;
+  for (std::string l; std::getline(trace, l);)
+    if (l.find("\"ev\":\"key\",\"scancode\":4") != std::string::npos ||
+        l.find("\"ev\":\"key\",\"scancode\":132") != std::string::npos)
+      keys.push_back(l.substr(0, l.find(",\"frame\"")) + l.substr(l.find(",\"scancode\"")));
+  std::filesystem::remove(options.tracePath);
+  EXPECT_EQ(keys, (std::vector<std::string>{"{\"t\":0.002000000,\"scancode\":4}",
+                                            "{\"t\":1.002000000,\"scancode\":132}"}));
 }
 
 // The player on its own thread, as the window runs it, unpaced; paused before it starts, so

@@ -27,9 +27,9 @@ class FastForward {
  public:
   using Landing = std::function<void(pc::Machine&)>;
 
-  // keys: the live keys to send again (those before target); sampler: the sound device's sampler,
-  // attached to the run's audio from power-on without a consumer, or null. A target at or before
-  // the machine's time lands at once.
+  // keys: the live keys to send again (those before target, and the releases a seek logged at
+  // it); sampler: the sound device's sampler, attached to the run's audio from power-on without a
+  // consumer, or null. A target at or before the machine's time lands at once.
   void Begin(pc::Machine& m, const KeyLog& keys, pc::Ns target, LevelSampler* sampler,
              Landing land);
   // Call from the run's OnFrame, after ShowRun::OnFrame: in the fast-forward the VGA composes
