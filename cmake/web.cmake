@@ -15,7 +15,8 @@ target_compile_options(velmora_show PRIVATE ${VELMORA_WEB_FLAGS})
 # writes pictures or video (libpng, FFmpeg) stays out of the page.
 set(VELMORA_WEB_CORE_SOURCES run/command_line.cpp outputs/level_sampler.cpp keys/live_keys.cpp
     outputs/output_file.cpp keys/pc_keys.cpp run/replay.cpp keys/scripted_keys.cpp
-    run/settings.cpp outputs/sound_filter.cpp keys/typematic_script.cpp keys/usb_keys.cpp)
+    run/settings.cpp outputs/sound_filter.cpp keys/typematic_script.cpp keys/usb_keys.cpp
+    platform/files_posix.cpp platform/system_posix.cpp)
 list(TRANSFORM VELMORA_WEB_CORE_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/host/)
 add_library(velmora_web_core STATIC ${VELMORA_WEB_CORE_SOURCES})
 target_link_libraries(velmora_web_core PUBLIC velmora_show)

@@ -1,12 +1,11 @@
 // velmora: plays the show in a window with sound, or headless for tests and capture.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "host/outputs/output_file.h"
 #include "host/platform/stop_signals.h"
+#include "host/platform/system.h"
 #include "host/run/command_line.h"
 #include "host/run/replay.h"
 #include "host/run/session.h"
@@ -16,20 +15,15 @@
 
 namespace {
 
-// A standard stream closed by the caller (>&-) would be reused by the next file opened, and the
-// last screen printed into a trace. Each closed one is held by /dev/null opened for reading
-// only, so writes to it still fail (and are reported) while no output file can take its place.
-void HoldClosedStandardStreams() {
-  for (int fd = 0; fd <= 2; ++fd)
-    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) ::open("/dev/null", O_RDONLY);
-}
-
 bool ranShow = false;  // the show was started (headless or in a window)
 
 int Main(int argc, char** argv) {
-  HoldClosedStandardStreams();
+  const std::vector<std::string> args = host::platform::StartProgram(argc, argv);
+  std::vector<const char*> argp;
+  for (const std::string& a : args) argp.push_back(a.c_str());
   host::SessionOptions options;
-  host::CommandLine cl = host::ParseCommandLine(argc, argv, options, host::DefaultSettingsPath());
+  host::CommandLine cl = host::ParseCommandLine(static_cast<int>(argp.size()), argp.data(), options,
+                                                host::DefaultSettingsPath());
   if (!cl.run) {
     std::fputs(cl.out.c_str(), stdout);
     std::fputs(cl.err.c_str(), stderr);

@@ -1,13 +1,12 @@
 #include "host/outputs/live_recorder.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <thread>
 #include <utility>
 
 #include "host/outputs/png_file.h"
+#include "host/platform/files.h"
 
 namespace host {
 
@@ -30,15 +29,13 @@ std::string LiveRecorder::FreeName(const char* extension) const {
     char name[32];
     std::snprintf(name, sizeof name, "velmora-%03d", n);
     std::string base = directory_ + "/" + name;
-    struct stat st {};
     bool taken = false;
-    for (const char* ext : {".png", ".wav", ".mp4"})
-      taken = taken || ::lstat((base + ext).c_str(), &st) == 0;
+    for (const char* ext : {".png", ".wav", ".mp4"}) taken = taken || platform::Exists(base + ext);
     {
       // Recordings still running are under temporary names until they end.
       std::lock_guard<std::mutex> lock(mutex_);
-      taken = taken || (wav_ && wav_->path == base + ".wav") ||
-              (video_ && videoPath_ == base + ".mp4");
+      taken =
+          taken || (wav_ && wav_->path == base + ".wav") || (video_ && videoPath_ == base + ".mp4");
     }
     if (!taken) return base + extension;
   }

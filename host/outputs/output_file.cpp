@@ -1,12 +1,5 @@
 #include "host/outputs/output_file.h"
 
-#include <fcntl.h>
-#include <limits.h>
-#include <signal.h>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -16,6 +9,8 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+
+#include "host/platform/files.h"
 
 namespace host {
 
@@ -28,15 +23,16 @@ constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
 // The registry of live temporaries: fixed slots of plain characters, so that a signal handler
 // can walk it and unlink every path without allocating or locking.
 constexpr int kSlots = 32;
+constexpr std::size_t kPathBytes = 4096;
 enum SlotState : int { kFree = 0, kFilling = 1, kLive = 2 };
 struct Slot {
   std::atomic<int> state{kFree};
-  char path[PATH_MAX];
+  char path[kPathBytes];
 };
 Slot g_slots[kSlots];
 
 int Register(const std::string& path) {
-  if (path.size() >= PATH_MAX) return -1;
+  if (path.size() >= kPathBytes) return -1;
   for (int i = 0; i < kSlots; ++i) {
     int expected = kFree;
     if (g_slots[i].state.compare_exchange_strong(expected, kFilling)) {
@@ -51,23 +47,6 @@ int Register(const std::string& path) {
 void Unregister(int slot) {
   if (slot >= 0) g_slots[slot].state.store(kFree);
 }
-
-// Blocks every signal on this thread while a temporary comes into being or goes, so that none
-// exists unregistered when a signal handler looks.
-class SignalsBlocked {
- public:
-  SignalsBlocked() {
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &old_);
-  }
-  ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
-  SignalsBlocked(const SignalsBlocked&) = delete;
-  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
- private:
-  sigset_t old_;
-};
 
 // A file name as messages show it: control characters as ?, and a long name shortened in the
 // middle, so that a message stays one line of a readable length with its reason still at the end.
@@ -87,54 +66,19 @@ std::string Shown(const std::string& path) {
 }
 
 std::string Message(const std::string& path, int err) {
-  return "cannot write " + Shown(path) + ": " + std::strerror(err);
+  return "cannot write " + Shown(path) + ": " + platform::ErrorText(err);
 }
 
 std::string Message(const std::string& path, const char* why) {
   return "cannot write " + Shown(path) + ": " + why;
 }
 
-// Directory part ("." when none) and name part of a path.
-void SplitPath(const std::string& path, std::string& dir, std::string& name) {
-  auto slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    dir = ".";
-    name = path;
-  } else {
-    dir = slash == 0 ? "/" : path.substr(0, slash);
-    name = path.substr(slash + 1);
-  }
-}
-
-// What may stand under a target's name: nothing, a regular file or a symbolic link (replaced).
-// Empty when fine, else the reason.
-std::string TargetProblem(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? "" : std::strerror(errno);
-  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-  if (S_ISLNK(st.st_mode)) {
-    // A link stands for what it leads to. One to a FIFO, device or directory, or to an open
-    // file of a process (/dev/stdout, /dev/stderr), is refused like that itself: replacing it
-    // would never write where it was meant to, and would take a name away from the system.
-    char to[PATH_MAX];
-    ssize_t n = ::readlink(path.c_str(), to, sizeof to - 1);
-    if (n > 0 && std::string(to, static_cast<std::size_t>(n)).rfind("/proc/", 0) == 0)
-      return "not a regular file";
-    struct stat dest {};
-    if (::stat(path.c_str(), &dest) != 0) return "";  // leads nowhere: replaced
-    if (S_ISDIR(dest.st_mode)) return std::strerror(EISDIR);
-    if (!S_ISREG(dest.st_mode)) return "not a regular file";
-    return "";
-  }
-  if (!S_ISREG(st.st_mode)) return "not a regular file";
-  return "";
-}
-
 std::string RandomSuffix() {
   static std::atomic<unsigned> counter{0};
   unsigned char bytes[8] = {};
-  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
-    unsigned mix = static_cast<unsigned>(::getpid()) * 2654435761u + counter.fetch_add(1);
+  if (!platform::RandomBytes(bytes, sizeof bytes)) {
+    static const auto seed = reinterpret_cast<std::uintptr_t>(&counter);  // differs by run
+    unsigned mix = static_cast<unsigned>(seed) * 2654435761u + counter.fetch_add(1);
     for (auto& b : bytes) b = static_cast<unsigned char>(mix >>= 3);
   }
   static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -143,35 +87,14 @@ std::string RandomSuffix() {
   return s;
 }
 
-// Writes all n bytes at `at`: 0, or the reason it could not.
-int WriteAll(int fd, const unsigned char* p, std::size_t n, std::uint64_t at) {
-  while (n > 0) {
-    ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(at));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (w == 0) return ENOSPC;
-    p += w;
-    n -= static_cast<std::size_t>(w);
-    at += static_cast<std::uint64_t>(w);
-  }
-  return 0;
-}
-
-// Starts writing what is complete to the disk now, while the run goes on, so that the sync at
-// Commit has little left to wait for. Only a hint: the sync still checks everything.
-void StartWriteback(int fd, std::uint64_t at, std::size_t n) {
-  ::sync_file_range(fd, static_cast<off_t>(at), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
-}
-
 }  // namespace
 
 struct OutputFile::Writer {
   std::mutex mu;
   std::condition_variable cv;
   bool busy = false, quit = false;
-  int fd = -1, err = 0;
+  platform::FileHandle fd = platform::kNoFile;
+  int err = 0;
   std::vector<unsigned char> block;  // the buffer being written
   std::size_t length = 0;
   std::uint64_t at = 0;
@@ -186,17 +109,15 @@ struct OutputFile::Writer {
     thread.join();
   }
   void Loop() {
-    // Signals go to the program's other threads, which answer them.
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    // Stops go to the program's other threads, which answer them.
+    platform::StopsHeld held;
     std::unique_lock lock(mu);
     for (;;) {
       cv.wait(lock, [this] { return busy || quit; });
       if (!busy) return;
       lock.unlock();
-      int e = WriteAll(fd, block.data(), length, at);
-      if (e == 0) StartWriteback(fd, at, length);
+      int e = platform::WriteAt(fd, block.data(), length, at);
+      if (e == 0) platform::StartWriteback(fd, at, length);
       lock.lock();
       err = e;
       busy = false;
@@ -210,7 +131,8 @@ struct OutputFile::Writer {
     return std::exchange(err, 0);
   }
   // Takes the buffer's bytes to write (after Wait); hands back the buffer it wrote before.
-  void Post(int file, std::vector<unsigned char>& buffer, std::size_t n, std::uint64_t offset) {
+  void Post(platform::FileHandle file, std::vector<unsigned char>& buffer, std::size_t n,
+            std::uint64_t offset) {
     {
       std::lock_guard lock(mu);
       block.swap(buffer);
@@ -242,9 +164,9 @@ bool OutputFile::Open(const std::string& target, std::string* error) {
   };
   if (target.empty()) return refuse("cannot write an output without a file name");
   std::string dir, name;
-  SplitPath(target, dir, name);
+  platform::SplitPath(target, dir, name);
   if (name.empty() || name == "." || name == "..") return refuse(Message(target, EISDIR));
-  std::string problem = TargetProblem(target);
+  std::string problem = platform::TargetProblem(target);
   if (!problem.empty()) return refuse(Message(target, problem.c_str()));
 
   // A hidden name of its own beside the target, so the rename stays on one file system; the
@@ -252,15 +174,14 @@ bool OutputFile::Open(const std::string& target, std::string* error) {
   std::string stem = "." + name.substr(0, std::min<std::size_t>(name.size(), 200)) + ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = (dir == "/" ? "/" : dir + "/") + stem + RandomSuffix() + ".tmp";
-    int fd, err;
+    platform::FileHandle fd = platform::kNoFile;
+    int err;
     {
-      SignalsBlocked blocked;
-      fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                  0666);
-      err = errno;
-      if (fd >= 0) slot_ = Register(temp);
+      platform::StopsHeld held;
+      err = platform::CreateTemporary(temp, &fd);
+      if (err == 0) slot_ = Register(temp);
     }
-    if (fd < 0) {
+    if (err != 0) {
       if (err == EEXIST) continue;
       return refuse(Message(target, err));
     }
@@ -275,13 +196,13 @@ bool OutputFile::Open(const std::string& target, std::string* error) {
 // gets its space back for the other outputs still being written.
 bool OutputFile::Fail(const char* verb, int err) {
   if (error_.empty())
-    error_ = std::string("cannot ") + verb + " " + Shown(target_) + ": " + std::strerror(err);
+    error_ = std::string("cannot ") + verb + " " + Shown(target_) + ": " + platform::ErrorText(err);
   Abandon();
   return false;
 }
 
 bool OutputFile::PutAt(const unsigned char* p, std::size_t n, std::uint64_t at) {
-  if (int e = WriteAll(fd_, p, n, at)) return Fail("write", e);
+  if (int e = platform::WriteAt(fd_, p, n, at)) return Fail("write", e);
   return true;
 }
 
@@ -295,7 +216,7 @@ bool OutputFile::Flush(bool background) {
     buffer_.resize(kBufferBytes);
   } else {
     if (!PutAt(buffer_.data(), buffered_, flushed_)) return false;
-    StartWriteback(fd_, flushed_, buffered_);
+    platform::StartWriteback(fd_, flushed_, buffered_);
   }
   flushed_ += buffered_;
   buffered_ = 0;
@@ -303,7 +224,7 @@ bool OutputFile::Flush(bool background) {
 }
 
 bool OutputFile::WriteSlow(const void* p, std::size_t n) {
-  if (fd_ < 0 || Failed()) return false;
+  if (fd_ == platform::kNoFile || Failed()) return false;
   const auto* bytes = static_cast<const unsigned char*>(p);
   if (buffer_.empty()) buffer_.resize(kBufferBytes);
   while (n > 0) {
@@ -320,33 +241,23 @@ bool OutputFile::WriteSlow(const void* p, std::size_t n) {
 }
 
 bool OutputFile::WriteAt(std::uint64_t offset, const void* p, std::size_t n) {
-  if (fd_ < 0 || Failed() || !Flush()) return false;
+  if (fd_ == platform::kNoFile || Failed() || !Flush()) return false;
   if (!PutAt(static_cast<const unsigned char*>(p), n, offset)) return false;
   flushed_ = size_ = std::max(size_, offset + n);
   return true;
 }
 
 bool OutputFile::Read(std::uint64_t offset, void* p, std::size_t n) {
-  if (fd_ < 0 || Failed() || !Flush()) return false;
+  if (fd_ == platform::kNoFile || Failed() || !Flush()) return false;
   if (offset + n > size_) return false;
-  auto* bytes = static_cast<unsigned char*>(p);
-  while (n > 0) {
-    ssize_t r = ::pread(fd_, bytes, n, static_cast<off_t>(offset));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return Fail("read", errno);
-    }
-    if (r == 0) return false;
-    bytes += r;
-    n -= static_cast<std::size_t>(r);
-    offset += static_cast<std::uint64_t>(r);
-  }
-  return true;
+  int e = platform::ReadAt(fd_, p, n, offset);
+  if (e > 0) return Fail("read", e);
+  return e == 0;
 }
 
 void OutputFile::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  platform::CloseFile(fd_);
+  fd_ = platform::kNoFile;
 }
 
 bool OutputFile::Commit(std::string* error) {
@@ -356,31 +267,18 @@ bool OutputFile::Commit(std::string* error) {
     Abandon();
     return false;
   };
-  if (fd_ < 0 || Failed() || !Flush()) return failed();
-  // EINVAL: a file system that has no sync at all; the data is as safe as it can be made there.
-  while (::fsync(fd_) != 0 && errno != EINVAL)
-    if (errno != EINTR) return Fail("write", errno), failed();
-  // close() may report a late write error (network file systems); EINTR still closes on Linux.
-  int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) return Fail("write", errno), failed();
+  if (fd_ == platform::kNoFile || Failed() || !Flush()) return failed();
+  platform::FileHandle fd = std::exchange(fd_, platform::kNoFile);
+  if (int e = platform::FinishTemporary(fd)) return Fail("write", e), failed();
   {
-    SignalsBlocked blocked;
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-      Fail("write", errno);
+    platform::StopsHeld held;
+    if (int e = platform::MoveOver(temp_, target_)) {
+      Fail("write", e);
       if (error) *error = error_;
       return false;
     }
     Unregister(slot_);
     slot_ = -1;
-  }
-  // Make the rename itself durable; the data already is.
-  std::string dir, name;
-  SplitPath(target_, dir, name);
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
   }
   temp_.clear();
   buffer_.clear();
@@ -392,8 +290,8 @@ void OutputFile::Abandon() {
   if (writer_) writer_->Wait();  // the writer lets go of the file first
   Close();
   if (!temp_.empty()) {
-    SignalsBlocked blocked;
-    ::unlink(temp_.c_str());
+    platform::StopsHeld held;
+    platform::RemoveFile(temp_.c_str());
     Unregister(slot_);
     slot_ = -1;
     temp_.clear();
@@ -410,19 +308,16 @@ bool CheckOutputs(const std::vector<OutputTarget>& targets, std::string* error) 
   for (const OutputTarget& t : targets) {
     if (t.path.empty()) return refuse(t.what + " needs a file name");
     std::string dir, name;
-    SplitPath(t.path, dir, name);
+    platform::SplitPath(t.path, dir, name);
     if (name.empty() || name == "." || name == "..") return refuse(Message(t.path, EISDIR));
-    char real[PATH_MAX];
-    if (!::realpath(dir.c_str(), real)) return refuse(Message(t.path, errno));
-    struct stat st {};
-    if (::stat(real, &st) != 0) return refuse(Message(t.path, errno));
-    if (!S_ISDIR(st.st_mode)) return refuse(Message(t.path, ENOTDIR));
+    std::string real;
+    if (int err = platform::ResolveDirectory(dir, &real)) return refuse(Message(t.path, err));
     // What stands under the name first: a device in a directory the user may not write to
     // (/dev/null) is refused for what it is, not for the directory.
-    std::string problem = TargetProblem(t.path);
+    std::string problem = platform::TargetProblem(t.path);
     if (!problem.empty()) return refuse(Message(t.path, problem.c_str()));
-    if (::access(real, W_OK | X_OK) != 0) return refuse(Message(t.path, errno));
-    std::string key = std::string(real) + (std::strcmp(real, "/") == 0 ? "" : "/") + name;
+    if (int err = platform::DirectoryWritable(real)) return refuse(Message(t.path, err));
+    std::string key = real + (platform::IsSeparator(real.back()) ? "" : "/") + name;
     for (const auto& [other, by] : resolved)
       if (other == key)
         return refuse(by->what + " and " + t.what + " name the same file: " + Shown(t.path));
@@ -439,7 +334,7 @@ bool CheckOutputs(const std::vector<std::string>& targets, std::string* error) {
 
 void RemoveLiveTemporaries() {
   for (Slot& s : g_slots)
-    if (s.state.load() == kLive) ::unlink(s.path);
+    if (s.state.load() == kLive) platform::RemoveFile(s.path);
 }
 
 }  // namespace host

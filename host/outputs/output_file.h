@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "host/platform/files.h"
+
 namespace host {
 
 class OutputFile {
@@ -34,7 +36,7 @@ class OutputFile {
   bool Write(const void* p, std::size_t n) {
     // The common case, a few bytes into a buffer with room, stays inline: the sound file makes
     // one call for every level the card sets, tens of thousands a second.
-    if (n <= buffer_.size() - buffered_ && fd_ >= 0 && error_.empty()) {
+    if (n <= buffer_.size() - buffered_ && fd_ != platform::kNoFile && error_.empty()) {
       std::memcpy(buffer_.data() + buffered_, p, n);
       buffered_ += n;
       size_ += n;
@@ -54,7 +56,7 @@ class OutputFile {
   // Removes the temporary; the target stays as it was.
   void Abandon();
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return fd_ != platform::kNoFile; }
   bool Failed() const { return !error_.empty(); }
   // The first failure ("cannot write x.wav: No space left on device"), or empty.
   const std::string& error() const { return error_; }
@@ -69,7 +71,7 @@ class OutputFile {
   bool Fail(const char* verb, int err);
   void Close();
 
-  int fd_ = -1;
+  platform::FileHandle fd_ = platform::kNoFile;
   int slot_ = -1;  // in the registry of live temporaries
   std::string target_, temp_, error_;
   std::vector<unsigned char> buffer_;

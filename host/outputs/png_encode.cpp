@@ -10,20 +10,6 @@
 #include <unordered_map>
 
 namespace host {
-namespace {
-
-// open_memstream's buffer, freed on every way out.
-struct MemStream {
-  char* data = nullptr;
-  std::size_t size = 0;
-  std::FILE* file = open_memstream(&data, &size);
-  ~MemStream() {
-    if (file) std::fclose(file);
-    std::free(data);
-  }
-};
-
-}  // namespace
 
 bool EncodePng(const std::uint32_t* rgb, int width, int height, std::ptrdiff_t pitchPixels,
                std::vector<std::uint8_t>& out, std::string* error) {
@@ -86,22 +72,17 @@ bool EncodePng(const std::uint32_t* rgb, int width, int height, std::ptrdiff_t p
       }
   }
 
-  MemStream stream;
-  if (!stream.file) {
-    if (error) *error = std::strerror(errno);
-    return false;
-  }
-  if (!png_image_write_to_stdio(&image, stream.file, 0, pixels.data(), 0,
-                                indexed ? colourMap.data() : nullptr)) {
+  // Written into memory of the largest size such a picture can take, then cut to what it took.
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+  out.resize(size);
+  if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0,
+                                 indexed ? colourMap.data() : nullptr)) {
     if (error) *error = image.message;
     png_image_free(&image);
+    out.clear();
     return false;
   }
-  if (std::fflush(stream.file) != 0) {
-    if (error) *error = std::strerror(errno);
-    return false;
-  }
-  out.assign(stream.data, stream.data + stream.size);
+  out.resize(size);
   return true;
 }
 

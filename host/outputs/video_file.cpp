@@ -1,12 +1,9 @@
 #include "host/outputs/video_file.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <climits>
 
 #include "host/outputs/video_encoder.h"
+#include "host/platform/system.h"
 
 namespace host {
 namespace {
@@ -14,15 +11,6 @@ namespace {
 std::string Lower(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
-}
-
-// The directory of the running program, from the kernel (never from the environment).
-std::string ProgramDir() {
-  char buf[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  std::string path(buf, static_cast<std::size_t>(n));
-  return path.substr(0, path.rfind('/') + 1);
 }
 
 using NewEncoder = VideoEncoder* (*)();
@@ -41,18 +29,13 @@ NewEncoder LoadEncoder(std::string* why, std::string* loadedFrom) {
   };
   static const Loaded loaded = [] {
     Loaded l;
-    const std::string dir = ProgramDir();
+    const std::string dir = platform::ProgramDirectory();
     for (const std::string& path :
-         {dir + "velmora-video.so", dir + VELMORA_VIDEO_MODULE_FROM_BIN}) {
-      void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-      if (!module) {
-        l.failed = ::dlerror();
-        continue;
-      }
-      l.make = reinterpret_cast<NewEncoder>(::dlsym(module, "VelmoraNewVideoEncoder"));
+         {dir + platform::kVideoModuleName, dir + VELMORA_VIDEO_MODULE_FROM_BIN}) {
+      l.make = reinterpret_cast<NewEncoder>(
+          platform::LoadModuleFunction(path, "VelmoraNewVideoEncoder", &l.failed));
       l.path = path;
       if (l.make) break;
-      l.failed = path + ": no encoder in it";
     }
     return l;
   }();

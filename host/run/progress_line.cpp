@@ -1,13 +1,13 @@
 #include "host/run/progress_line.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+
+#include "host/platform/system.h"
 
 namespace host {
 
 ProgressLine::ProgressLine(std::FILE* out, pc::Ns totalNs)
-    : out_(out), totalNs_(totalNs), active_(out && isatty(fileno(out)) == 1) {
+    : out_(out), totalNs_(totalNs), active_(platform::IsTerminal(out)) {
   start_ = next_ = Clock::now();
 }
 

@@ -11,7 +11,8 @@
 #include "host/keys/pc_keys.h"
 #include "host/outputs/png_file.h"
 #include "host/picture/text_screen.h"
-#include "host/platform/posix_files.h"
+#include "host/platform/dos_files.h"
+#include "host/platform/system.h"
 #include "pc/keyboard.h"
 #include "pc/run_time.h"
 #include "pc/sound_blaster.h"
@@ -231,9 +232,9 @@ bool ShowRun::CompleteOutputs(std::string* error) {
 }
 
 int ShowRun::Run(std::string* error) {
-  PosixFiles files;
+  DosFiles files;
   pc::MachineConfig config = options_.machine;
-  files.Map(config.programPath, SelfExecutablePath());
+  files.Map(config.programPath, platform::SelfExecutablePath());
   if (!config.files) config.files = &files;
 
   pc::Machine m(config);

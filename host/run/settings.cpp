@@ -1,8 +1,5 @@
 #include "host/run/settings.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
@@ -14,6 +11,8 @@
 #include <map>
 
 #include "host/outputs/output_file.h"
+#include "host/platform/files.h"
+#include "host/platform/system.h"
 
 namespace host {
 
@@ -96,27 +95,30 @@ std::string Where(const std::string& path, int line) {
 
 bool ReadWhole(const std::string& path, std::string* text, bool* exists, std::string* error) {
   *exists = false;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return true;
-    *error = "cannot read " + path + ": " + std::strerror(errno);
-    return false;
+  std::uint64_t size = 0;
+  int err = 0;
+  switch (platform::KindOf(path, &size, &err)) {
+    case platform::FileKind::kMissing:
+      return true;
+    case platform::FileKind::kUnreadable:
+      *error = "cannot read " + path + ": " + platform::ErrorText(err);
+      return false;
+    case platform::FileKind::kDirectory:
+      *error = "cannot read " + path + ": " + platform::ErrorText(EISDIR);
+      return false;
+    case platform::FileKind::kOther:
+      *error = "cannot read " + path + ": not a regular file";
+      return false;
+    case platform::FileKind::kRegular:
+      break;
   }
-  if (S_ISDIR(st.st_mode)) {
-    *error = "cannot read " + path + ": " + std::strerror(EISDIR);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    *error = "cannot read " + path + ": not a regular file";
-    return false;
-  }
-  if (st.st_size > kMaxSettingsBytes) {
+  if (size > kMaxSettingsBytes) {
     *error = path + ": too large for a settings file";
     return false;
   }
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = platform::OpenForReading(path);
   if (!f) {
-    *error = "cannot read " + path + ": " + std::strerror(errno);
+    *error = "cannot read " + path + ": " + platform::ErrorText(errno);
     return false;
   }
   text->clear();
@@ -179,12 +181,7 @@ const std::vector<std::string>& PersistentSettings() {
 }
 
 std::string DefaultSettingsPath() {
-  // A relative XDG_CONFIG_HOME is to be ignored, as the base directory rules say.
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/') return std::string(xdg) + "/velmora/velmora.ini";
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return std::string(home) + "/.config/velmora/velmora.ini";
-  return {};
+  return platform::DefaultSettingsPath();
 }
 
 bool ReadSettings(const std::string& path, std::vector<SettingsEntry>* entries, bool* exists,
@@ -326,11 +323,7 @@ bool SaveWindowPlace(const std::string& path, const WindowPlace& place, std::str
   if (!IsWindowedPlace(place)) return true;  // no place to keep: the one in the file stays
   // A settings file kept as a link elsewhere (a directory of dot files) stays a link.
   std::string target = path;
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved)) target = resolved;
-  }
+  platform::IsLink(path, &target);
   std::string text;
   bool exists = false;
   std::string why;
@@ -338,16 +331,18 @@ bool SaveWindowPlace(const std::string& path, const WindowPlace& place, std::str
     if (error) *error = why;
     return false;
   }
-  const bool keepMode = exists && ::stat(target.c_str(), &st) == 0;
+  unsigned mode = 0;
+  const bool keepMode = exists && platform::FileMode(target, &mode);
   const std::string out = WithWindowPlace(text, place);
   if (exists && out == text) return true;
 
   // The directories of a first settings file, private as the base directory rules ask.
-  for (std::size_t slash = target.find('/', 1); slash != std::string::npos;
-       slash = target.find('/', slash + 1)) {
-    std::string dir = target.substr(0, slash);
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-      if (error) *error = "cannot create " + dir + ": " + std::strerror(errno);
+  for (std::size_t i = 1; i < target.size(); ++i) {
+    if (!platform::IsSeparator(target[i])) continue;
+    std::string dir = target.substr(0, i);
+    int err = platform::MakePrivateDirectory(dir);
+    if (err != 0 && err != EEXIST) {
+      if (error) *error = "cannot create " + dir + ": " + platform::ErrorText(err);
       return false;
     }
   }
@@ -356,7 +351,7 @@ bool SaveWindowPlace(const std::string& path, const WindowPlace& place, std::str
   file.Write(out.data(), out.size());
   if (!file.Commit(error)) return false;
   // The new file keeps the old one's permissions (a file kept private stays private).
-  if (keepMode) ::chmod(target.c_str(), st.st_mode & 07777);
+  if (keepMode) platform::SetFileMode(target, mode);
   return true;
 }
 

@@ -3,13 +3,19 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "host/platform/files.h"
 #include "pc/config.h"
 
 namespace host {
 
-class PosixFiles : public pc::HostFiles {
+class DosFiles : public pc::HostFiles {
  public:
+  DosFiles() = default;
+  ~DosFiles() override;  // closes what the show left open
+  DosFiles(const DosFiles&) = delete;
+  DosFiles& operator=(const DosFiles&) = delete;
   // dosPath is what the show asks for; realPath the host file it opens.
   void Map(std::string dosPath, std::string realPath);
   int OpenRead(const std::string& dosPath) override;
@@ -18,9 +24,7 @@ class PosixFiles : public pc::HostFiles {
 
  private:
   std::string dosPath_, realPath_;
+  std::vector<platform::FileHandle> open_;  // the system's files behind the DOS's handles
 };
-
-// The running executable's own path (/proc/self/exe), or empty.
-std::string SelfExecutablePath();
 
 }  // namespace host
