@@ -43,6 +43,9 @@ Bios::Bios(Machine& m) : m_(m) {
   m.WriteVector(0x08, &Bios::TimerHandler);
   m.WriteVector(0x09, &Bios::KeyboardHandler);
   for (int v = 0x0A; v <= 0x0F; ++v) m.WriteVector(v, &Bios::DefaultIrqHandler);
+  // A monochrome monitor on the VGA: the power-on mode set's palette already shows as greys.
+  greySumming_ = m.Config().display == DisplayKind::kVgaMono;
+  if (greySumming_) SumGreys(0, 256);
 }
 
 void Bios::TimerHandler() {
@@ -57,12 +60,31 @@ void Bios::DefaultIrqHandler() {
 
 void Bios::KeyboardHandler() {
   Machine& m = M();
+  Bios& bios = m.bios();
   std::uint8_t code = m.In(0x60);
   std::uint8_t portB = m.In(0x61);  // acknowledge the byte to the keyboard
   m.Out(0x61, static_cast<std::uint8_t>(portB | 0x80));
   m.Out(0x61, portB);
-  m.bios().OnScanCode(code);
+  const bool wasHeld = bios.hold_;
+  bios.OnScanCode(code);
   m.Out(0x20, 0x20);
+  // The handler that began the hold stays in it; the ones that run meanwhile return at once.
+  if (bios.hold_ && !wasHeld) bios.Hold();
+}
+
+// Pause, or Ctrl and NumLock: the handler loops with interrupts enabled until a key ends the
+// hold. The timer and every other device go on meanwhile; the code the keyboard interrupted does
+// not.
+void Bios::Hold() {
+  const Ns from = m_.Now();
+  m_.Sti();
+  while (hold_) {
+    if (!m_.keyboard().HasQueued() && !m_.host().InputMayArrive(m_))
+      m_.host().OnInputStarved(m_, "a key to end the pause");
+    m_.Idle();
+  }
+  m_.Cli();
+  m_.Held(m_.Now() - from);
 }
 
 bool Bios::PutKey(std::uint16_t key) {
@@ -80,7 +102,16 @@ std::uint16_t Bios::TakeKey() {
 }
 
 void Bios::OnScanCode(std::uint8_t code) {
-  if (code == 0xE0 || code == 0xE1) {
+  if (code == 0xE1) {  // Pause: E1 1D 45 when pressed, E1 9D C5 when released
+    pauseBytes_ = 2;
+    extended_ = false;
+    return;
+  }
+  if (pauseBytes_ > 0) {  // the two codes after E1 are Pause's own, not Ctrl and NumLock
+    if (--pauseBytes_ == 0 && code == 0x45) hold_ = true;
+    return;
+  }
+  if (code == 0xE0) {
     extended_ = true;
     return;
   }
@@ -121,12 +152,17 @@ void Bios::OnScanCode(std::uint8_t code) {
       shiftFlags_ ^= kCapsLock;
       return;
     case 0x45:
-      if (!(shiftFlags_ & kCtrl)) shiftFlags_ ^= kNumLock;
+      // Ctrl and NumLock hold as Pause does; NumLock during a hold neither ends it nor toggles.
+      if (shiftFlags_ & kCtrl)
+        hold_ = true;
+      else if (!hold_)
+        shiftFlags_ ^= kNumLock;
       return;
     case 0x46:
       if ((shiftFlags_ & kCtrl) || extended) {
-        // Ctrl-Break: empty the buffer, store the word 0000h, and call interrupt 1Bh.
+        // Ctrl-Break: end a hold, empty the buffer, store the word 0000h, and call interrupt 1Bh.
         if (!(shiftFlags_ & kCtrl)) return;
+        hold_ = false;
         breakFlag_ = true;
         head_ = tail_ = 0;
         PutKey(0x0000);
@@ -137,6 +173,10 @@ void Bios::OnScanCode(std::uint8_t code) {
       return;
     default:
       break;
+  }
+  if (hold_) {  // the first other key ends the hold, and goes no further
+    hold_ = false;
+    return;
   }
 
   const bool shift = (shiftFlags_ & (kLeftShift | kRightShift)) != 0;

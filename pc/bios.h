@@ -2,12 +2,20 @@
 // hardware handlers it installs at power-on: the timer (vector 08h), the keyboard (09h) and a
 // default handler for the other interrupt lines.
 //
+// The keyboard handler keeps the shift states and the key buffer. Pause (E1 1D 45), or NumLock
+// with Ctrl down, puts the PC in the keyboard hold: the handler stays in a loop, interrupts
+// enabled, until the next key other than a shift key or NumLock, which it discards (Ctrl-Break
+// also ends the hold, and breaks).
+//
 // Video service 10h, by AH:
 //   00h set mode AL              02h set cursor DH row, DL column (page BH)
 //   03h get cursor -> DH, DL     06h scroll window up AL lines (BH fill attribute, CX..DX window)
 //   09h write AL with attribute BL, CX times, at the cursor (graphics modes: the 8x8 glyph in
 //       colour BL, XORed when BL bit 7 is set)
 //   0Eh teletype AL (colour BL in graphics modes)   0Fh get mode -> AL, AH columns
+//   10h DAC (VGA and MCGA only): AL=10h set entry BX to DH red, CH green, CL blue; AL=15h read
+//       entry BX -> DH, CH, CL; AL=1Bh sum entries BX .. BX+CX-1 to greys
+//   12h BL=33h grey-scale summing of the palettes loaded: AL=00h on, 01h off -> AL=12h
 //   1Ah AL=00h display combination -> AL=1Ah when supported, BL active display code
 // Keyboard service 16h, by AH: 00h read key (waits) -> AH scan code, AL character;
 //   01h key waiting? -> zero flag clear and AX the key when one is; 02h shift flags -> AL.
@@ -57,7 +65,12 @@ class Bios {
   void WriteCharAttr(std::uint8_t ch, std::uint8_t attribute, int count);
   void Teletype(std::uint8_t ch, std::uint8_t colour);
   void DrawGlyph(int row, int column, std::uint8_t ch, std::uint8_t colour);
+  // The video services of a VGA-class BIOS (VGA, MCGA) exist.
+  bool VgaServices() const;
+  void SumGreys(int first, int count);
+  void SetDacEntry(int entry, std::uint8_t r, std::uint8_t g, std::uint8_t b);
   void OnScanCode(std::uint8_t code);
+  void Hold();
   bool PutKey(std::uint16_t key);
 
   Machine& m_;
@@ -66,8 +79,11 @@ class Bios {
   int head_ = 0, tail_ = 0;
   std::uint8_t shiftFlags_ = 0;
   bool extended_ = false;
+  int pauseBytes_ = 0;  // codes still to come of a Pause sequence (after its E1h)
+  bool hold_ = false;   // the keyboard hold: Pause, or Ctrl and NumLock, until the next key
   bool breakFlag_ = false;
   std::uint32_t tickCount_ = 0;
+  bool greySumming_ = false;  // on at power-on with a monochrome VGA monitor
   std::string waitContext_;
 };
 

@@ -1,5 +1,9 @@
 // BIOS video service 10h.
 //
+// A VGA BIOS that finds a monochrome monitor turns grey-scale summing on: every palette it loads
+// afterwards (at a mode set, through function 10h) goes to the DAC as greys of the same
+// brightness. Function 12h BL=33h turns it on and off; the DAC's own ports are not affected.
+//
 // Text mode 03h: 80x25 cells at B800h. Graphics modes: character cells of 8x8 pixels drawn with
 // the ROM's 8x8 set; 40x25 cells in 0Dh and 13h, 80x25 in 0Eh, 80x43 in 10h. In the planar modes
 // a character replaces its whole cell (ink in the colour, the rest colour 0) or, with colour bit 7
@@ -49,6 +53,12 @@ std::uint8_t DisplayCode(DisplayKind kind) {
   }
 }
 
+// A colour's brightness as a grey: 30 % red, 59 % green and 11 % blue, rounded to the nearest
+// of the 64 levels.
+std::uint8_t GreySum(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return static_cast<std::uint8_t>((30 * r + 59 * g + 11 * b + 50) / 100);
+}
+
 // Mode 13h: the byte of pixel (x, y) in chain-4 memory.
 std::uint8_t& Pixel13(Vga& vga, int x, int y) {
   const int offset = y * 320 + x;
@@ -73,7 +83,25 @@ void Bios::SetCursor(int row, int column) {
 // Bit 7 of the mode number keeps the video memory as it is.
 void Bios::SetMode(std::uint8_t mode) {
   m_.vga().SetMode(static_cast<std::uint8_t>(mode & 0x7F), (mode & 0x80) == 0);
+  if (greySumming_) SumGreys(0, 256);  // the palette the mode set loaded
   SetCursor(0, 0);
+}
+
+bool Bios::VgaServices() const {
+  return DisplayCode(m_.Config().display) != 0;
+}
+
+void Bios::SumGreys(int first, int count) {
+  Vga& vga = m_.vga();
+  for (int i = first; i < first + count && i < 256; ++i) {
+    const std::uint8_t grey = GreySum(vga.Dac(i, 0), vga.Dac(i, 1), vga.Dac(i, 2));
+    vga.SetDac(i, grey, grey, grey);
+  }
+}
+
+void Bios::SetDacEntry(int entry, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  if (greySumming_) r = g = b = GreySum(r & 0x3F, g & 0x3F, b & 0x3F);
+  m_.vga().SetDac(entry, r, g, b);
 }
 
 void Bios::DrawGlyph(int row, int column, std::uint8_t ch, std::uint8_t colour) {
@@ -227,6 +255,24 @@ void Bios::Int10(Registers& r) {
       r.SetBh(0);
       break;
     }
+    case 0x10:  // DAC registers
+      if (!VgaServices()) break;
+      if (r.al() == 0x10) {
+        SetDacEntry(r.bx & 0xFF, r.dh(), r.ch(), r.cl());
+      } else if (r.al() == 0x15) {
+        const int entry = r.bx & 0xFF;
+        r.SetDh(m_.vga().Dac(entry, 0));
+        r.cx = static_cast<std::uint16_t>((m_.vga().Dac(entry, 1) << 8) | m_.vga().Dac(entry, 2));
+      } else if (r.al() == 0x1B) {
+        SumGreys(r.bx, r.cx);
+      }
+      break;
+    case 0x12:  // alternate select
+      if (r.bl() == 0x33 && VgaServices() && r.al() <= 0x01) {
+        greySumming_ = r.al() == 0x00;
+        r.SetAl(0x12);
+      }
+      break;
     case 0x1A:
       if (r.al() == 0x00) {
         const std::uint8_t code = DisplayCode(m_.Config().display);

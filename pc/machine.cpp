@@ -105,7 +105,12 @@ void Machine::RunDueEvents(Ns upTo) {
 }
 
 void Machine::AdvanceTo(Ns target) {
-  RunDueEvents(target);
+  for (;;) {
+    const Ns held = heldNs_;
+    RunDueEvents(target);
+    if (heldNs_ == held) break;
+    target += heldNs_ - held;  // a handler held the processor: this call had made no progress
+  }
   if (now_ < target) now_ = target;
 }
 

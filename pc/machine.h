@@ -106,6 +106,10 @@ class Machine {
   Ns SpinCostNs() const { return spinNs_; }
   // Time of the next scheduled event, or kNever.
   Ns NextEventTime() const { return nextEvent_; }
+  // A handler that keeps the processor in a loop of its own, interrupts enabled, until something
+  // happens (the BIOS's keyboard hold) reports how long it held. The code it interrupted resumes
+  // where it was: every call of the machine that was under way ends that much later.
+  void Held(Ns ns) { heldNs_ += ns; }
 
   // Device scheduling: the slot's handler runs when time reaches at.
   void Schedule(EventSlot slot, Ns at);
@@ -176,6 +180,7 @@ class Machine {
   bool if_ = true;
   std::uint64_t interruptsTaken_ = 0;
   std::uint64_t opSerial_ = 0;
+  Ns heldNs_ = 0;  // time spent in handlers' holds since power-on
 
   struct Event {
     Ns at = kNever;

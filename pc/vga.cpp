@@ -73,6 +73,15 @@ void Vga::SetMode(std::uint8_t mode, bool clearMemory) {
   if (m_.trace().On()) m_.trace().Event("mode").Num("mode", mode_).Done();
 }
 
+void Vga::SetDac(int entry, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  const std::array<std::uint8_t, 3> c = {static_cast<std::uint8_t>(r & 0x3F),
+                                         static_cast<std::uint8_t>(g & 0x3F),
+                                         static_cast<std::uint8_t>(b & 0x3F)};
+  if (dac_[entry & 0xFF] == c) return;
+  CatchUp();
+  dac_[entry & 0xFF] = c;
+}
+
 std::uint16_t Vga::CursorOffset() const {
   return static_cast<std::uint16_t>((crtc_[0x0E] << 8) | crtc_[0x0F]);
 }

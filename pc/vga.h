@@ -72,6 +72,8 @@ class Vga {
   void SetMode(std::uint8_t mode, bool clearMemory = true);
   std::uint8_t Mode() const { return mode_; }
   bool TextMode() const { return mode_ == 0x03; }
+  // A DAC entry as the BIOS loads it (6 bits a component), shown from the beam's place on.
+  void SetDac(int entry, std::uint8_t r, std::uint8_t g, std::uint8_t b);
 
   // --- CPU access to video memory ----------------------------------------------------------------
   // Segment A000h, through the graphics controller's read and write logic.
