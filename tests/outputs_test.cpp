@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/sound_server.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
@@ -215,6 +217,8 @@ enum class XSide {
   kDestroy,     // another client destroys the window (XDestroyWindow)
   kKillClient,  // another client ends the program's connection (XKillClient, as xkill does)
   kServerGone,  // the X server ends
+  kSignal,      // nothing happens to it: the case's signals are sent once it is shown
+  kFreeze,      // the X server stops (SIGSTOP), answering nothing; then the case's signals
 };
 
 struct Case {
@@ -234,6 +238,10 @@ struct Case {
   int signalAtUs = -1;
   // Runs a copy of the program beside a video module that makes no encoder.
   bool brokenVideoModule = false;
+  // The window's sound server (a PulseAudio of the case's own) stopped before the start.
+  bool soundServerStopped = false;
+  // A window manager (openbox) started at the same moment as the program.
+  bool windowManagerAtOnce = false;
 };
 
 // The status of signals sent together: 128 + the one delivered first (pending signals arrive in
@@ -580,6 +588,38 @@ std::vector<Case> Cases() {
                      {sig},
                      128 + sig,
                      {{"s.wav", Left::kWav}, {"t.jsonl", Left::kTrace}}});
+  // A stop is one signal, whatever the display or the sound server does: the window opens (a
+  // sound server that does not answer gives silence), and once it is shown one SIGTERM ends the
+  // program with its status and every file complete.
+  const std::string kWindowed = "--press y@0 --wav s.wav --trace t.jsonl";
+  const std::map<std::string, Left> kWavAndTrace = {{"s.wav", Left::kWav},
+                                                    {"t.jsonl", Left::kTrace}};
+  {
+    Case c{"sound_server_stopped",
+           Nothing,
+           kWindowed,
+           {SIGTERM},
+           143,
+           kWavAndTrace,
+           "no sound (the sound server did not answer)"};
+    c.xSide = XSide::kSignal;
+    c.soundServerStopped = true;
+    cases.push_back(c);
+  }
+  {
+    Case c{"x_server_frozen", Nothing, kWindowed, {SIGTERM}, 143, kWavAndTrace};
+    c.xSide = XSide::kFreeze;
+    cases.push_back(c);
+  }
+  // Started at the same moment, a window manager can miss the window's first request to be
+  // shown (about one start in three): a few starts, each shown and stopped.
+  for (const char* name : {"window_manager_at_once_1", "window_manager_at_once_2",
+                           "window_manager_at_once_3", "window_manager_at_once_4"}) {
+    Case c{name, Nothing, kWindowed, {SIGTERM}, 143, kWavAndTrace};
+    c.xSide = XSide::kSignal;
+    c.windowManagerAtOnce = true;
+    cases.push_back(c);
+  }
   // The window taken away from the X side ends like a closed window, the outputs complete.
   const std::pair<const char*, XSide> xSides[] = {{"window_destroyed", XSide::kDestroy},
                                                   {"x_client_killed", XSide::kKillClient},
@@ -640,9 +680,12 @@ class XServer {
   void End() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
+    ::kill(pid_, SIGCONT);
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }
+  // Stops the server as SIGSTOP does (a frozen display): it answers nothing until it ends.
+  void Freeze() { ::kill(pid_, SIGSTOP); }
 
  private:
   void Start() {
@@ -703,9 +746,10 @@ int IgnoreXError(Display*, XErrorEvent*) {
   return 0;
 }
 
-// Waits until the window is shown and the show has played a moment, then takes it away. False
-// when the server could not be reached, and so the window could not be taken away.
-bool TakeWindowAway(XSide how, XServer& server) {
+// Waits until the window is shown and the show has played a moment, then takes it away (or
+// freezes the server, or nothing) and sends the signals. False when the server could not be
+// reached, and so the window could not be taken away.
+bool TakeWindowAway(XSide how, XServer& server, pid_t pid, const std::vector<int>& signals) {
   XSetErrorHandler(&IgnoreXError);
   Display* d = XOpenDisplay(server.display().c_str());
   EXPECT_NE(d, nullptr) << server.display();
@@ -721,6 +765,12 @@ bool TakeWindowAway(XSide how, XServer& server) {
   XSync(d, False);
   XCloseDisplay(d);
   if (how == XSide::kServerGone) server.End();
+  if (w && how == XSide::kFreeze) {
+    server.Freeze();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  if (w && (how == XSide::kSignal || how == XSide::kFreeze))
+    for (int sig : signals) ::kill(pid, sig);
   return w != 0;
 }
 
@@ -738,8 +788,18 @@ TEST_P(Outputs, StatusAndFilesLeft) {
   if (c.xSide != XSide::kNoWindow) {
     server = std::make_unique<XServer>();
     if (server->display().empty()) GTEST_SKIP() << "no X server to run the window under (Xvfb)";
-    display = "DISPLAY=" + server->display() + " SDL_AUDIODRIVER=dummy";
+    display = "DISPLAY=" + server->display();
+    if (!c.soundServerStopped) display += " SDL_AUDIODRIVER=dummy";
   }
+  std::unique_ptr<test_support::SoundServer> sound;
+  if (c.soundServerStopped) {
+    if (!test_support::Installed("pulseaudio")) GTEST_SKIP() << "no PulseAudio to stop";
+    sound = std::make_unique<test_support::SoundServer>();  // found through PULSE_SERVER
+    ASSERT_TRUE(sound->Running());
+    sound->Freeze();
+  }
+  if (c.windowManagerAtOnce && !test_support::Installed("openbox"))
+    GTEST_SKIP() << "no window manager to start (openbox)";
   std::string base = (fs::temp_directory_path() / "velmora_outputs_XXXXXX").string();
   ASSERT_NE(::mkdtemp(base.data()), nullptr);
   const fs::path root = base, dir = root / "run";
@@ -778,9 +838,16 @@ TEST_P(Outputs, StatusAndFilesLeft) {
     ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
+  pid_t windowManager = -1;
+  if (c.windowManagerAtOnce)
+    windowManager =
+        test_support::Spawn({"env", "DISPLAY=" + server->display(), "openbox", "--sm-disable"});
+  const bool signalOnceShown = c.xSide == XSide::kSignal || c.xSide == XSide::kFreeze;
   bool reaped = false;
   int early = 0;
-  if (!c.signals.empty() && c.signalAtUs >= 0) {
+  if (signalOnceShown) {
+    // Sent by TakeWindowAway.
+  } else if (!c.signals.empty() && c.signalAtUs >= 0) {
     std::this_thread::sleep_for(std::chrono::microseconds(c.signalAtUs));
     for (int sig : c.signals) ::kill(pid, sig);
   } else if (!c.signals.empty()) {
@@ -798,12 +865,25 @@ TEST_P(Outputs, StatusAndFilesLeft) {
       if (!reaped) ::kill(pid, sig);
   }
   // A window left in place would play the whole show in real time: end it at once instead.
-  if (c.xSide != XSide::kNoWindow && !TakeWindowAway(c.xSide, *server)) ::kill(pid, SIGKILL);
+  if (c.xSide != XSide::kNoWindow && !TakeWindowAway(c.xSide, *server, pid, c.signals))
+    ::kill(pid, SIGKILL);
   int st = 0;
-  if (!reaped)
-    ASSERT_EQ(::waitpid(pid, &st, 0), pid);
-  else
+  if (!reaped) {
+    // A program that does not end (a stop not honoured) fails the case rather than hang it.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    pid_t got = 0;
+    while ((got = ::waitpid(pid, &st, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (got == 0) {
+      ADD_FAILURE() << "still running a minute after its signals";
+      ::kill(pid, SIGKILL);
+      got = ::waitpid(pid, &st, 0);
+    }
+    ASSERT_EQ(got, pid);
+  } else {
     st = early;
+  }
+  test_support::End(windowManager);
   std::string err = ReadAll(root / "err");
   int status = WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? -WTERMSIG(st) : 999;
   if (c.status == kFirstSignal) {

@@ -127,10 +127,13 @@ class LiveWindow {
   }
 
   bool OpenSound(std::string* why) {
-    if (server_.Open(nullptr)) {
+    if (server_.Open(why)) {
       sound_ = &server_;
       return true;
     }
+    // SDL's own connection to a server that does not answer has no time limit: silence instead
+    // of a window that never opens.
+    if (server_.ServerHung()) return false;
     return device_.Open(why);
   }
 

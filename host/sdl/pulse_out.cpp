@@ -50,9 +50,14 @@ bool PulseOut::Open(std::string* why) {
   if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
     return Fail(pa_strerror(pa_context_errno(context_)));
   const std::int64_t deadline = SteadyNs() + kConnectTimeoutMs * std::int64_t{1000000};
+  hung_ = false;
   auto WaitFor = [&](auto ready) {
     while (!ready()) {
-      if (SteadyNs() > deadline || !Iterate(100000)) return false;
+      if (SteadyNs() > deadline) {
+        hung_ = true;
+        return false;
+      }
+      if (!Iterate(100000)) return false;
     }
     return true;
   };

@@ -37,6 +37,9 @@ class PulseOut : public HostSound {
   // Connects to the sound server, unless SDL_AUDIODRIVER names another driver; false with a
   // reason when there is no server.
   bool Open(std::string* why);
+  // The last Open found a server that took the connection and then did not answer in time (a
+  // stopped or hung server): anything else that talks to it (SDL's device) would wait for ever.
+  bool ServerHung() const { return hung_; }
   void Close() override;
   const char* Kind() const override { return "server"; }
 
@@ -70,7 +73,7 @@ class PulseOut : public HostSound {
   int rate_ = 48000;
   SoundRing ring_;
   std::vector<std::int16_t> staging_;
-  bool live_ = false, ranDry_ = false;
+  bool live_ = false, ranDry_ = false, hung_ = false;
   SteadyCalls requests_;  // the server's
 };
 

@@ -38,6 +38,7 @@ Window::~Window() {
 }
 
 bool Window::Open(const WindowPlacement& placement, std::string* why) {
+  WindowOpening opening;  // the X server's waits get a time limit
   int failed;
   {
     QuietStderr quiet;

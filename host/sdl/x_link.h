@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <memory>
+
 namespace host {
 
 // False when OpenGL could only be a software rasteriser here: an X display without direct
@@ -18,6 +20,26 @@ void WatchXWindow(SDL_Window* window);
 // error about it).
 bool XWindowDestroyed(const SDL_Event& event);
 bool XWindowGone();
+
+// Held while the window is being opened. SDL then waits for the X server to map the new window,
+// with no time limit: a window manager starting at the same moment can miss the request (the
+// window stays unmapped, and SDL waits for ever), and a server that does not answer holds it too.
+// While a WindowOpening lives, a thread of its own, on a connection of its own, asks again every
+// half second from 1 s on for the program's unmapped windows to be shown, tells SDL after 3 s
+// that they are, and after 10 s ends the program with status 69, no window having opened (nothing
+// has been written yet then: files are opened once the window is there).
+class WindowOpening {
+ public:
+  WindowOpening();
+  ~WindowOpening();
+  WindowOpening(const WindowOpening&) = delete;
+  WindowOpening& operator=(const WindowOpening&) = delete;
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;  // shared with the guard's threads, which may outlive it
+};
 
 // Called on the thread that finds the connection lost; it must not return (Xlib ends the
 // program when it does).
