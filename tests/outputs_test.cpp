@@ -749,7 +749,8 @@ int IgnoreXError(Display*, XErrorEvent*) {
 // Waits until the window is shown and the show has played a moment, then takes it away (or
 // freezes the server, or nothing) and sends the signals. False when the server could not be
 // reached, and so the window could not be taken away.
-bool TakeWindowAway(XSide how, XServer& server, pid_t pid, const std::vector<int>& signals) {
+bool TakeWindowAway(XSide how, XServer& server, pid_t pid, const std::vector<int>& signals,
+                    const fs::path& dir) {
   XSetErrorHandler(&IgnoreXError);
   Display* d = XOpenDisplay(server.display().c_str());
   EXPECT_NE(d, nullptr) << server.display();
@@ -759,6 +760,9 @@ bool TakeWindowAway(XSide how, XServer& server, pid_t pid, const std::vector<int
   while (!(w = ShownWindow(d)) && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_NE(w, 0u) << "no window shown";
+  // The files open once the window is there (a window manager's frame may show a moment before).
+  while (w && !HasTemporary(dir) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   if (w && how == XSide::kDestroy) XDestroyWindow(d, w);
   if (w && how == XSide::kKillClient) XKillClient(d, w);
@@ -865,7 +869,7 @@ TEST_P(Outputs, StatusAndFilesLeft) {
       if (!reaped) ::kill(pid, sig);
   }
   // A window left in place would play the whole show in real time: end it at once instead.
-  if (c.xSide != XSide::kNoWindow && !TakeWindowAway(c.xSide, *server, pid, c.signals))
+  if (c.xSide != XSide::kNoWindow && !TakeWindowAway(c.xSide, *server, pid, c.signals, dir))
     ::kill(pid, SIGKILL);
   int st = 0;
   if (!reaped) {
