@@ -62,7 +62,7 @@ static void ComposeFrame13h(benchmark::State& state) {
   pc::MachineScope scope(m);
   m.vga().SetMode(0x13);
   for (auto _ : state) m.AdvanceTo(pc::FrameStart(m.Frame() + 1));
-  benchmark::DoNotOptimize(m.vga().Frame().rgb.data());
+  benchmark::DoNotOptimize(m.vga().CompletePicture().rgb.data());
 }
 BENCHMARK(ComposeFrame13h);
 

@@ -36,7 +36,7 @@
 //
 // The picture is composed as the beam scans it (vga_render.cpp): a change in the middle of a
 // frame shows from the pixel being scanned at that moment on. At the start of each vertical
-// retrace the VGA completes the picture of the frame just scanned and hands it over (Frame());
+// retrace the VGA completes the picture of the frame just scanned and hands it over (CompletePicture());
 // Render() makes a picture from the memory and palettes as they stand now.
 #pragma once
 
@@ -122,9 +122,9 @@ class Vga {
   // screen showed from one retrace to the next. Empty (0x0) until the first one is complete. The
   // reference stays valid; what it holds changes at the next retrace, so a host that keeps a
   // frame longer copies it.
-  const Picture& Frame() const { return frame_; }
+  const Picture& CompletePicture() const { return frame_; }
   // Whether frames are composed at all (on at power-on). A host that looks at no frame for a
-  // while turns it off and saves the work; Frame() then keeps the last complete one.
+  // while turns it off and saves the work; CompletePicture() then keeps the last complete one.
   void ComposeFrames(bool on);
   bool ComposingFrames() const { return composing_; }
   // Called by the machine at the start of every vertical retrace, before the host's OnFrame.

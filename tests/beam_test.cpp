@@ -76,7 +76,7 @@ TEST(BeamTiming, AChangeShowsFromThePixelTheBeamIsScanning) {
       m.Out(0x3C9, 0);
     }
     m.AdvanceTo(pc::FrameStart(2));
-    const pc::Picture& f = vga.Frame();
+    const pc::Picture& f = vga.CompletePicture();
     pc::Picture now;
     vga.Render(now);  // the change as the next frames show it
     ASSERT_EQ(f.width, now.width);
@@ -111,7 +111,7 @@ TEST(BeamTiming, DisplayOffIntervalShowsTheOverscanColourOnItsLine) {
     m.Out(0x3C0, 0x01);  // palette register 9
     m.Out(0x3C0, 0x29);  // bit 5 set: on again, 2 us later
     m.AdvanceTo(pc::FrameStart(2));
-    const pc::Picture& f = vga.Frame();
+    const pc::Picture& f = vga.CompletePicture();
     int dark = 0, firstDark = -1;
     for (int o = 0; o < f.width * f.height; ++o) {
       if (f.rgb[o] == white) continue;
@@ -205,7 +205,7 @@ const ShowSeen& SeenOverTheShow() {
         ++s.flashFrames;
         int bands = 0, dashes = 0;
         std::set<std::uint32_t> colours;
-        CountBands(vga, vga.Frame(), bands, dashes, colours);
+        CountBands(vga, vga.CompletePicture(), bands, dashes, colours);
         if (colours.size() < 2) ++s.singleColourFlashFrames;
         if (!lookedAt1500 && m.Now() >= flashStart + 1500 * kMs) {
           lookedAt1500 = true;
@@ -220,7 +220,7 @@ const ShowSeen& SeenOverTheShow() {
         ++s.warpFrames;
         pc::Picture end;
         vga.Render(end);
-        if (end.rgb != vga.Frame().rgb) ++s.warpFramesDiffering;
+        if (end.rgb != vga.CompletePicture().rgb) ++s.warpFramesDiffering;
       }
       warpBefore = warpNow;
     });

@@ -95,9 +95,9 @@ class Player : public host::ShowRun {
     pc::Machine& m = *m_;
     if (pc::SoundBlaster* card = m.soundBlaster()) card->FlushOutput();
     sampler_.RunTo(m.Now());
-    if (m.Now() == watchFrom_) seen.atStart = m.vga().Frame();
+    if (m.Now() == watchFrom_) seen.atStart = m.vga().CompletePicture();
     if (m.Now() == watchFrom_ + kS) {
-      seen.atEnd = m.vga().Frame();
+      seen.atEnd = m.vga().CompletePicture();
       throw Stop{0, {}};
     }
     const auto& log = keys_.Entries();

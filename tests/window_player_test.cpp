@@ -99,7 +99,7 @@ class StraightRun : public host::ShowRun {
  protected:
   void OnRetrace(pc::Machine& m) override {
     if (m.Now() != frameAt_) return;
-    frame = m.vga().Frame();
+    frame = m.vga().CompletePicture();
     if (pc::SoundBlaster* card = m.soundBlaster()) card->FlushOutput();
     sampler_.RunTo(m.Now());
     throw Stop{host::kStatusInterrupted, {}};

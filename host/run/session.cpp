@@ -104,7 +104,7 @@ void ShowRun::OnFrame(pc::Machine& m) {
   CheckStop();
   keys_->QueueAhead();
   // The picture handed over at retrace n is on screen until retrace n + 1.
-  TakeScreenshots(pc::FrameStart(m.Frame() + 1), m.vga().Frame());
+  TakeScreenshots(pc::FrameStart(m.Frame() + 1), m.vga().CompletePicture());
   if (video_ && options_.videoTo > 0 && m.Now() >= options_.videoTo) {
     // The video's part is over; the run goes on for the other outputs.
     std::string why;
@@ -113,7 +113,8 @@ void ShowRun::OnFrame(pc::Machine& m) {
   if (video_ && m.Now() >= options_.videoFrom) {
     // The card's levels up to the retrace, so that the sound keeps pace with the pictures.
     if (pc::SoundBlaster* card = m.soundBlaster()) card->FlushOutput();
-    if (!video_->AddPicture(m.Now(), m.vga().Frame())) throw Stop{kStatusUsage, video_->Error()};
+    if (!video_->AddPicture(m.Now(), m.vga().CompletePicture()))
+      throw Stop{kStatusUsage, video_->Error()};
     if (progress_) progress_->Update(m.Now(), video_->Stats().frames);
   }
   m.vga().ComposeFrames(WantsFrames(m.Frame()));

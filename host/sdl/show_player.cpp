@@ -92,11 +92,11 @@ class ShowPlayer::OneRun : public ShowRun {
     if (LiveRecorder* r = p_.links_.recorder) {
       // The card's levels up to the picture first, so that a recording's sound keeps pace.
       if (pc::SoundBlaster* card = m.soundBlaster()) card->FlushOutput();
-      r->OnFrame(m.Now(), m.vga().Frame());
+      r->OnFrame(m.Now(), m.vga().CompletePicture());
     }
     // The lamp stays on a little after the last sector, so that a short read is still seen.
     bool lamp = m.Now() < driveBusyUntil_ + kDriveLampAfterglowNs;
-    const pc::Picture& picture = m.vga().Frame();
+    const pc::Picture& picture = m.vga().CompletePicture();
     // Most retraces hand over the picture of the one before (a text screen waiting for a key):
     // the window then has nothing new to draw.
     if (posted_ && lamp == postedLamp_ && picture.width == postedW_ && picture.height == postedH_ &&

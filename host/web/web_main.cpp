@@ -167,7 +167,7 @@ class WebRun : public pc::HostLink, public pc::TraceSink {
   // --- pc::HostLink ---
   void OnFrame(pc::Machine& m) override {
     scripted_->QueueAhead();
-    picture_ = &m.vga().Frame();
+    picture_ = &m.vga().CompletePicture();
     ++pictureSerial_;
     // The picture handed over at retrace n is on screen until retrace n + 1: the stop shows the
     // one on screen at the stop time.
