@@ -1,8 +1,6 @@
-// Scripted keys (--press, --hold) queued at the keyboard controller as show time reaches them, for
-// every host: headless, the window and the web page.
+#include "host/keys/scripted_keys.h"
+
 #include "host/keys/pc_keys.h"
-#include "host/run/session.h"
-#include "host/keys/typematic_script.h"
 #include "pc/keyboard.h"
 
 namespace host {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/keys/typematic_script.h"
+#include "host/keys/scripted_keys.h"
 #include "host/outputs/level_sampler.h"
 #include "host/outputs/output_file.h"
 #include "host/outputs/video_file.h"
@@ -29,12 +29,6 @@ constexpr int kStatusInterrupted = 130;  // SIGINT, or the window closed before 
 constexpr int kStatusTerminated = 143;   // SIGTERM
 constexpr int kStatusNoWindow = 69;      // no window could be opened (no display)
 constexpr int kStatusInternalError = 70;  // a fault of this program (reported on one line)
-
-struct KeyScript {
-  std::string key;                     // esc, space, enter, f1-f12, 0-9, a-z
-  pc::Ns at = 0;                       // press time
-  pc::Ns holdNs = 100 * pc::kNsPerMs;  // held this long, repeating as the PC keyboard does
-};
 
 struct ScreenshotRequest {
   pc::Ns at = 0;
@@ -81,28 +75,6 @@ struct SessionOptions {
 // Every file the run will write, each named by the option that asks for it, for CheckOutputs
 // before anything starts.
 std::vector<OutputTarget> OutputTargets(const SessionOptions& options);
-
-// Set-1 scan code bytes for pressing and releasing a named key; false for an unknown name.
-bool ScanCodesFor(const std::string& key, std::vector<unsigned char>& press,
-                  std::vector<unsigned char>& release);
-
-// Queues the scripted keys at the keyboard controller: make, typematic repeats, break.
-void QueueScriptedKeys(pc::Machine& m, const std::vector<KeyScript>& keys);
-
-// The same, queued a little ahead of show time as it passes (QueueAhead at every frame), so that
-// the repeats of a long hold never pile up in memory.
-class ScriptedKeys {
- public:
-  ScriptedKeys(pc::Machine& m, const std::vector<KeyScript>& keys);
-  void QueueUntil(pc::Ns until);
-  void QueueAhead();
-  // Every key has been queued.
-  bool Done() const { return script_.Done(); }
-
- private:
-  pc::Machine& m_;
-  TypematicScript script_;
-};
 
 // Asks the running show to stop at once with this status (from a signal handler: only sets a
 // flag that the run looks at on every frame).
