@@ -16,7 +16,7 @@ target_compile_options(velmora_show PRIVATE ${VELMORA_WEB_FLAGS})
 set(VELMORA_WEB_CORE_SOURCES run/command_line.cpp outputs/level_sampler.cpp keys/live_keys.cpp
     outputs/output_file.cpp keys/pc_keys.cpp run/replay.cpp keys/scripted_keys.cpp
     run/settings.cpp outputs/sound_filter.cpp keys/typematic_script.cpp keys/usb_keys.cpp
-    platform/files_posix.cpp platform/system_posix.cpp keys/key_log.cpp)
+    platform/files_posix.cpp platform/system_posix.cpp keys/key_log.cpp outputs/message_text.cpp)
 list(TRANSFORM VELMORA_WEB_CORE_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/host/)
 add_library(velmora_web_core STATIC ${VELMORA_WEB_CORE_SOURCES})
 target_link_libraries(velmora_web_core PUBLIC velmora_show)

@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "host/outputs/message_text.h"
 #include "host/platform/files.h"
 
 namespace host {
@@ -52,16 +53,12 @@ void Unregister(int slot) {
 // middle, so that a message stays one line of a readable length with its reason still at the end.
 std::string Shown(const std::string& path) {
   constexpr std::size_t kMax = 120, kHead = 60;
-  std::string s;
-  for (char c : path) s += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+  std::string s = Printable(path);
   if (s.size() <= kMax) return s;
   // Never half a UTF-8 character on either side of the cut.
-  auto continuation = [&](std::size_t i) {
-    return (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
-  };
   std::size_t head = kHead, tail = s.size() - (kMax - kHead - 3);
-  while (head > 0 && continuation(head)) --head;
-  while (tail < s.size() && continuation(tail)) ++tail;
+  while (head > 0 && Utf8Continuation(s[head])) --head;
+  while (tail < s.size() && Utf8Continuation(s[tail])) ++tail;
   return s.substr(0, head) + "..." + s.substr(tail);
 }
 

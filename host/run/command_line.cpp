@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "host/keys/pc_keys.h"
+#include "host/outputs/message_text.h"
 #include "host/run/replay.h"
 #include "host/run/settings.h"
 
@@ -40,12 +41,11 @@ void CheckFileName(const std::string& option, const std::string& name) {
 // (a key name of 100,000 characters must not make a line of that length).
 constexpr std::size_t kErrorLineMax = 200;
 std::string ErrorLine(const std::string& message) {
-  std::string line = "velmora: ";
-  for (char c : message) line += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+  std::string line = "velmora: " + Printable(message);
   if (line.size() > kErrorLineMax) {
     std::size_t cut = kErrorLineMax - 3;
     // Never cut a UTF-8 character in two.
-    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    while (cut > 0 && Utf8Continuation(line[cut])) --cut;
     line = line.substr(0, cut) + "...";
   }
   return line + "\nvelmora: see velmora --help for the options\n";
