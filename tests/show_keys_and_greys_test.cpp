@@ -77,7 +77,7 @@ std::function<void(pc::Machine&)> TakeFrame(std::int64_t frame, pc::Picture& out
   return [frame, &out](pc::Machine& m) {
     // Only the frames before the one wanted need composing.
     m.vga().ComposeFrames(m.Frame() >= frame - 2 && m.Frame() < frame);
-    if (m.Frame() == frame) out = m.vga().Frame();
+    if (m.Frame() == frame) out = m.vga().CompletePicture();
   };
 }
 
