@@ -40,8 +40,9 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "velmora: %s\n", error.c_str());
     return host::kStatusUsage;
   }
-  // A stage to start at is found by playing the show up to it headless (a fraction of a second).
-  if (!options.headless && !host::ResolveStartAt(options, &error)) {
+  // A stage to start at is found, and times to start at are checked, by playing the show up to
+  // them headless (a fraction of a second).
+  if (!host::CheckShowTimes(options, &error)) {
     std::fprintf(stderr, "velmora: %s\n", error.c_str());
     return host::kStatusUsage;
   }

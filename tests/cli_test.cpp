@@ -139,7 +139,75 @@ TEST(Cli, DefaultsAndEveryChoice) {
   for (const auto& k : keys) {
     host::SessionOptions p;
     EXPECT_TRUE(Parse({"--press", k + "@1"}, p).run) << k;
+    // In any case, as the README writes them (Y, Esc, F1, Ctrl+Break): the same key.
+    std::string upper = k, capital = k;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    capital[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capital[0])));
+    host::SessionOptions u;
+    ASSERT_TRUE(Parse({"--press", upper + "@1", "--hold", capital + "@2+1"}, u).run) << upper;
+    ASSERT_EQ(u.keys.size(), 2u);
+    EXPECT_EQ(u.keys[0].key, k);
+    EXPECT_EQ(u.keys[1].key, k);
   }
+}
+
+// The slips a newcomer makes, each refused with the word that was meant; the words next to them
+// that are right stay right.
+TEST(Cli, SlipsAreNamedWithWhatWasMeant) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;  // the error's first line; "" for a good command line
+  };
+  const Case cases[] = {
+      // One dash: read by the parser as -h -e -a ..., it showed the help and ended with 0.
+      {{"-headless"}, "-headless: unknown option; did you mean --headless?"},
+      {{"--press", "y@0", "-press", "y@1"}, "-press: unknown option; did you mean --press?"},
+      {{"-x"}, "-x: unknown option"},
+      // The nearest option, by spelling or by a part of its name.
+      {{"--colour-filter", "lowpass"},
+       "--colour-filter: unknown option; did you mean --sound-filter?"},
+      {{"--colour-filter=lowpass"},
+       "--colour-filter: unknown option; did you mean --sound-filter?"},
+      {{"--fulscreen"}, "--fulscreen: unknown option; did you mean --fullscreen?"},
+      {{"--HEADLESS"}, "--HEADLESS: unknown option; did you mean --headless?"},
+      {{"--screenshots", "1=a.png"}, "--screenshots: unknown option; did you mean --screenshot?"},
+      {{"--fps", "30"}, "--fps: unknown option; did you mean --video-fps?"},
+      {{"--sound", "none"}, "--sound: unknown option; did you mean --sound-card?"},
+      // Nothing near: no guess.
+      {{"--bogus"}, "--bogus: unknown option"},
+      {{"---"}, "---: unknown option"},
+      // A screenshot is a PNG file, whatever its name says.
+      {{"--screenshot", "90=x.jpg"},
+       "--screenshot 90=x.jpg: a screenshot is a PNG file: end the name in .png, not .jpg"},
+      {{"--screenshot", "90=x.png.tmp"},
+       "--screenshot 90=x.png.tmp: a screenshot is a PNG file: end the name in .png, not .tmp"},
+      {{"--screenshot", "1=a.PNG", "--screenshot", "2=shots/b", "--screenshot", "3=c.d/e.png"}, ""},
+      // A word after an option that takes a value is that value, whatever it begins with.
+      {{"--volume", "-5"}, "--volume -5: not a whole number from 0 to 100"},
+      {{"--press", "-1@1"}, "--press -1@1: unknown key \"-1\""},
+      {{"--press", "y@0", "--", "-x"}, "The following argument"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    host::SessionOptions o;
+    auto cl = Parse(c.args, o);
+    if (c.line.empty()) {
+      EXPECT_TRUE(cl.run) << cl.err;
+      continue;
+    }
+    EXPECT_FALSE(cl.run);
+    EXPECT_EQ(cl.status, 2);
+    EXPECT_TRUE(cl.out.empty()) << cl.out;
+    ExpectErrorLines(cl.err, shown);
+    EXPECT_EQ(cl.err.rfind("velmora: " + c.line, 0), 0u) << cl.err;
+  }
+  // -h stays the help.
+  host::SessionOptions o;
+  auto help = Parse({"-h"}, o);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--headless"), std::string::npos);
 }
 
 TEST(Cli, BadArgumentsNameThemselvesAndExitTwo) {
@@ -151,7 +219,10 @@ TEST(Cli, BadArgumentsNameThemselvesAndExitTwo) {
       {"--press", "y@"},
       {"--press", "@1"},
       {"--press", "tab@1"},
-      {"--press", "Y@1"},
+      {"--press", "TAB@1"},
+      {"-headless"},
+      {"--colour-filter", "lowpass"},
+      {"--screenshot", "90=x.jpg"},
       {"--press", "f13@1"},
       {"--press", "f0@1"},
       {"--press", "y@-1"},
@@ -365,6 +436,62 @@ TEST(Cli, HeadlessKeyWaitEndsWithOneLine) {
   std::string all((std::istreambuf_iterator<char>(err)), {});
   EXPECT_EQ(all.rfind("velmora: the show waits for a key", 0), 0u) << all;
   EXPECT_EQ(all.find('\n'), all.size() - 1) << all;
+  std::filesystem::remove_all(dir);
+}
+#endif
+
+#ifdef VELMORA_EXE
+// A start of the window or of the video that the show never reaches with the keys given is
+// refused before anything starts, naming where the show ends; the file a refused video would have
+// replaced stays as it was. Window runs are refused without a display; one accepted gets as far
+// as looking for a display (no display: status 69).
+TEST(Cli, StartsPastTheShowsEndAreRefusedNamingItsLength) {
+  struct Case {
+    const char* args;
+    int status;
+    const char* message;  // in the error output
+  };
+  const Case cases[] = {
+      {"--headless --press y@0 --press esc@40 --video-from 45", 2,
+       "velmora: --video-from 45: the show does not get there: with the keys given it ends at "
+       "40.025 s\n"},
+      {"--headless --press Y@0 --press Esc@40 --video-from 40.03", 2, "it ends at 40.025 s"},
+      {"--headless --press y@0 --press esc@40 --video-from 40.02", 0, ""},
+      {"--headless --press y@0 --video-from 700", 2, "with the keys given it ends at 630.9"},
+      // Headless, a key no script gives ends the run where the show waits for it.
+      {"--headless --video-from 10", 2,
+       "--video-from 10: the show does not get there: the show waits for a key"},
+      {"--press y@0 --press esc@40 --start-at 45", 2,
+       "velmora: --start-at 45: the show does not get there: with the keys given it ends at "
+       "40.025 s\n"},
+      {"--press y@0 --start-at 631.5", 2, "--start-at 631.5: the show does not get there"},
+      {"--press y@0 --press esc@40 --start-at 39.5", host::kStatusNoWindow, "no window"},
+      // In a window the viewer may answer the question the script leaves.
+      {"--start-at 100", host::kStatusNoWindow, "no window"},
+  };
+  auto dir = std::filesystem::temp_directory_path() / "velmora_cli_show_end";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const auto video = dir / "v.mkv";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::ofstream(video) << "old";
+    std::string args = c.args;
+    if (args.find("--video-from") != std::string::npos) args += " --video " + video.string();
+    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME=" + dir.string() + " " +
+                      VELMORA_EXE + " " + args + " >/dev/null 2>" + (dir / "err").string();
+    int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), c.status);
+    std::ifstream err(dir / "err");
+    std::string all((std::istreambuf_iterator<char>(err)), {});
+    EXPECT_NE(all.find(c.message), std::string::npos) << all;
+    if (c.status == 2) {
+      std::ifstream kept(video);
+      std::string text((std::istreambuf_iterator<char>(kept)), {});
+      EXPECT_EQ(text, "old");
+    }
+  }
   std::filesystem::remove_all(dir);
 }
 #endif

@@ -1,6 +1,10 @@
 #include "host/run/command_line.h"
 
+#include <strings.h>
+
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <utility>
 
@@ -57,10 +61,12 @@ KeyScript ParsePress(const std::string& option, const std::string& value,
   auto at = value.find('@');
   if (at == std::string::npos) Bad(option, shown, "expected KEY@SECONDS");
   KeyScript k;
+  // Key names in any case, as the README writes them (Y, Esc, F1, Ctrl+Break).
   k.key = value.substr(0, at);
+  for (char& c : k.key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (!NamedChord(k.key))
     Bad(option, shown,
-        "unknown key \"" + k.key +
+        "unknown key \"" + value.substr(0, at) +
             "\" (esc, space, enter, f1-f12, 0-9, a-z, break, pause, ctrl, shift, alt; " +
             "combined with +, as in ctrl+break)");
   if (!ParseSeconds(value.substr(at + 1), k.at))
@@ -88,6 +94,10 @@ ScreenshotRequest ParseScreenshot(const std::string& option, const std::string& 
     Bad(option, value, "bad time in seconds (0 to 86400)");
   s.path = value.substr(eq + 1);
   if (s.path.empty()) Bad(option, value, "no file name");
+  // A screenshot is a PNG file: a name that says otherwise would mislead whatever opens it.
+  const std::string ext = std::filesystem::path(s.path).extension().string();
+  if (!ext.empty() && ::strcasecmp(ext.c_str(), ".png") != 0)
+    Bad(option, value, "a screenshot is a PNG file: end the name in .png, not " + ext);
   return s;
 }
 
@@ -363,6 +373,68 @@ void RefuseOptionAsFileName(int argc, const char* const* argv) {
   }
 }
 
+// The edit distance from a to b: characters put in, left out, changed, or two side by side
+// swapped.
+std::size_t Distance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i)
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+// The option nearest to an unknown one (its name without dashes, in lower case): within two edits
+// or half the word, where one that begins with the word or has it as a part between dashes
+// (--sound, --fps) counts as one edit away. "" when none is that near: a word further from every
+// option has no likely meaning.
+std::string NearestOption(const CLI::App& app, const std::string& bare) {
+  if (bare.empty() || bare.size() > 64) return {};
+  auto edits = [&](const std::string& candidate) {
+    const bool part = candidate.rfind(bare, 0) == 0 ||
+                      ("-" + candidate + "-").find("-" + bare + "-") != std::string::npos;
+    return part ? std::size_t{1} : Distance(bare, candidate);
+  };
+  std::string nearest;
+  std::size_t best = std::max<std::size_t>(2, bare.size() / 2) + 1;
+  for (const CLI::Option* o : app.get_options())
+    for (const std::string& candidate : o->get_lnames())
+      if (std::size_t d = edits(candidate); d < best) {
+        best = d;
+        nearest = "--" + candidate;
+      }
+  return nearest;
+}
+
+// An option the program does not have, named with the nearest one it has: "-headless" (one dash,
+// which the parser would read as -h and show the help) and "--colour-filter" alike. Only -h is a
+// word of one dash; a word after an option that takes a value is that value.
+void RefuseUnknownOptions(const CLI::App& app, int argc, const char* const* argv) {
+  bool value = false;  // this word is the value of the option before it
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--") break;
+    const bool isValue = std::exchange(value, false);
+    if (isValue || word.size() < 2 || word[0] != '-') continue;
+    const std::string name = word.substr(0, word.find('='));
+    if (const CLI::Option* o = app.get_option_no_throw(name);
+        o && (word[1] == '-' || name == "-h")) {
+      value = word.find('=') == std::string::npos && o->get_expected_min() > 0;
+      continue;
+    }
+    std::string bare = name.substr(std::min(name.find_first_not_of('-'), name.size()));
+    for (char& c : bare) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string nearest = NearestOption(app, bare);
+    throw BadArgument{name + ": unknown option" +
+                      (nearest.empty() ? "" : "; did you mean " + nearest + "?")};
+  }
+}
+
 // After parsing, the groups are checked and applied in this order, so that of two bad arguments
 // the same one is always named.
 
@@ -485,6 +557,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, SessionOptions& 
   };
   try {
     RefuseOptionAsFileName(argc, argv);
+    RefuseUnknownOptions(app, argc, argv);
   } catch (const BadArgument& bad) {
     return refuse(bad.message);
   }

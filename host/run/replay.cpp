@@ -65,6 +65,17 @@ std::string Seconds(pc::Ns t) {
   return buf;
 }
 
+// Seconds as the command line takes them: 12, 0.5, 3.000000001.
+std::string AsGiven(pc::Ns t) {
+  std::string text = std::to_string(t / pc::kNsPerSecond);
+  if (pc::Ns fraction = t % pc::kNsPerSecond) {
+    std::string digits = std::to_string(fraction);
+    digits.insert(0, 9 - digits.size(), '0');
+    text += "." + digits.substr(0, digits.find_last_not_of('0') + 1);
+  }
+  return text;
+}
+
 // The options for a run that only looks for something: the same machine, program and scripted
 // keys; no output of any kind, nothing printed.
 SessionOptions QuietRunOptions(const SessionOptions& options) {
@@ -77,46 +88,78 @@ SessionOptions QuietRunOptions(const SessionOptions& options) {
   return quiet;
 }
 
-// A headless run that stops where one stage begins.
-class StageSearch : public ShowRun {
+// A headless run that looks no further than where one stage begins, or than a show time.
+class ShowSearch : public ShowRun {
  public:
-  StageSearch(const SessionOptions& options, const std::string& stage)
-      : ShowRun(QuietRunOptions(options)), stage_(stage) {}
+  ShowSearch(const SessionOptions& options, const std::string& stage, pc::Ns until)
+      : ShowRun(QuietRunOptions(options)), stage_(stage), until_(until) {}
 
-  bool found = false;
+  bool found = false;  // the stage begun, or the show still playing at until
   pc::Ns at = 0;
-  pc::Ns endedAt = 0;
+  pc::Ns endedAt = 0;    // where the show ended by itself
+  pc::Ns starvedAt = 0;  // where it waited for a key no script gives
 
   void OnStage(pc::Machine& m, std::string_view name, bool begun) override {
-    if (!begun || name != stage_) return;
+    if (begun && !stage_.empty() && name == stage_) Found(m);
+  }
+  [[noreturn]] void OnInputStarved(pc::Machine& m, const std::string& what) override {
+    starvedAt = m.Now();
+    ShowRun::OnInputStarved(m, what);
+  }
+
+ protected:
+  void OnShowStart(pc::Machine& m) override {
+    m_ = &m;
+    if (until_ <= 0) return;
+    m.SetEventHandler(pc::EventSlot::kHost, &ShowSearch::OnUntil, this);
+    m.Schedule(pc::EventSlot::kHost, until_);
+  }
+  void OnShowEnd(pc::Machine& m) override { endedAt = m.Now(); }
+
+ private:
+  static void OnUntil(void* ctx) {
+    auto* search = static_cast<ShowSearch*>(ctx);
+    search->Found(*search->m_);
+  }
+  [[noreturn]] void Found(pc::Machine& m) {
     found = true;
     at = m.Now();
     throw Stop{0, {}};
   }
 
- protected:
-  void OnShowEnd(pc::Machine& m) override { endedAt = m.Now(); }
-
- private:
   std::string stage_;
+  pc::Ns until_;
+  pc::Machine* m_ = nullptr;
 };
+
+// Runs the search; false with the run's status and what ended it (why: empty when the show ended
+// by itself, at search.endedAt) when it did not find what it looks for.
+bool Search(ShowSearch& search, int* status, std::string* why) {
+  *status = 0;
+  if (!search.Open(why)) {
+    *status = kStatusUsage;
+    return false;
+  }
+  *status = search.Run(why);
+  return search.found;
+}
 
 }  // namespace
 
 bool StageStartTime(const SessionOptions& options, const std::string& stage, pc::Ns* at,
                     std::string* error) {
-  StageSearch search(options, stage);
+  ShowSearch search(options, stage, 0);
   std::string why;
-  if (!search.Open(&why)) {
-    if (error) *error = why;
-    return false;
-  }
-  const int status = search.Run(&why);
-  if (search.found) {
+  int status = 0;
+  if (Search(search, &status, &why)) {
     *at = search.at;
     return true;
   }
   if (error) {
+    if (status == kStatusUsage) {
+      *error = why;
+      return false;
+    }
     if (why.empty()) why = "the show ends at " + Seconds(search.endedAt);
     *error = "--start-at " + stage + ": the show does not get there: " + why;
     // The keys a viewer would press on the way have to be scripted.
@@ -127,7 +170,54 @@ bool StageStartTime(const SessionOptions& options, const std::string& stage, pc:
 
 bool ResolveStartAt(SessionOptions& options, std::string* error) {
   if (options.window.startAtStage.empty()) return true;
-  return StageStartTime(options, options.window.startAtStage, &options.window.startAt, error);
+  if (!StageStartTime(options, options.window.startAtStage, &options.window.startAt, error))
+    return false;
+  options.window.startAtStage.clear();  // found: startAt holds its time
+  return true;
+}
+
+bool CheckShowTimes(SessionOptions& options, std::string* error) {
+  if (!options.headless && !ResolveStartAt(options, error)) return false;
+  // The times asked for that the show has to reach: the window's start given in seconds, and the
+  // video's start.
+  struct Asked {
+    const char* option;
+    pc::Ns at;
+  };
+  std::vector<Asked> asked;
+  if (!options.headless && options.window.startAt > 0)
+    asked.push_back({"--start-at", options.window.startAt});
+  if (!options.video.path.empty() && options.videoFrom > 0)
+    asked.push_back({"--video-from", options.videoFrom});
+  if (asked.empty()) return true;
+  pc::Ns latest = 0;
+  for (const Asked& a : asked) latest = std::max(latest, a.at);
+  // One run, no further than the latest of them: a time the show is still playing at costs only
+  // the run up to it.
+  ShowSearch search(options, {}, latest);
+  std::string why;
+  int status = 0;
+  if (Search(search, &status, &why)) return true;
+  if (status == kStatusUsage) {
+    if (error) *error = why;
+    return false;
+  }
+  // Waiting for a key no script gives ends a headless run there; a window's viewer may press it.
+  const bool starved = status == kStatusKeyStarved;
+  if (starved && !options.headless) return true;
+  const pc::Ns end = starved ? search.starvedAt : search.endedAt;
+  for (const Asked& a : asked) {
+    if (a.at < end) continue;
+    if (error) {
+      *error = std::string(a.option) + " " + AsGiven(a.at) + ": the show does not get there: ";
+      if (starved)
+        *error += why + " (script them, e.g. --press y@0)";
+      else
+        *error += "with the keys given it ends at " + Seconds(end);
+    }
+    return false;
+  }
+  return true;
 }
 
 }  // namespace host

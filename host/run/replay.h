@@ -58,8 +58,16 @@ const std::vector<std::string>& StageNames();
 bool StageStartTime(const SessionOptions& options, const std::string& stage, pc::Ns* at,
                     std::string* error);
 
-// Turns a --start-at stage name into its show time (options.window.startAt); nothing to do for a
-// start given in seconds.
+// Turns a --start-at stage name into its show time (options.window.startAt, and startAtStage
+// emptied); nothing to do for a start given in seconds.
 bool ResolveStartAt(SessionOptions& options, std::string* error);
+
+// Before a run starts: resolves a --start-at stage (for the window), then refuses a start of the
+// window's or of the video that the show with the options' scripted keys never reaches, with a
+// message naming the show's length with those keys. The show is played headless as far as the
+// latest of those times and no further (a quarter of a second for the whole show), only when one
+// is asked for. A show waiting for a key no script gives ends a headless run there, but not a
+// window's, whose viewer may press it.
+bool CheckShowTimes(SessionOptions& options, std::string* error);
 
 }  // namespace host

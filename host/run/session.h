@@ -45,8 +45,10 @@ struct WindowOptions {
   int volume = 100;  // 0-100 percent
   bool integerScale = false;
   SoundFilter soundFilter = SoundFilter::kNone;
-  pc::Ns startAt = 0;        // show time the window starts at, replayed silently before it
-  std::string startAtStage;  // the stage name given to --start-at, empty for seconds
+  pc::Ns startAt = 0;  // show time the window starts at, replayed silently before it
+  // The stage name given to --start-at, until its time is found (then in startAt); empty for
+  // seconds.
+  std::string startAtStage;
   int x = -1, y = -1, width = 0, height = 0;
   std::string configPath;  // the configuration file the window's place is written back to
 };
