@@ -4,7 +4,6 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <filesystem>
 #include <sstream>
 #include <utility>
 
@@ -95,7 +94,9 @@ ScreenshotRequest ParseScreenshot(const std::string& option, const std::string& 
   s.path = value.substr(eq + 1);
   if (s.path.empty()) Bad(option, value, "no file name");
   // A screenshot is a PNG file: a name that says otherwise would mislead whatever opens it.
-  const std::string ext = std::filesystem::path(s.path).extension().string();
+  const std::string name = s.path.substr(s.path.rfind('/') + 1);
+  const std::size_t dot = name.rfind('.');
+  const std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
   if (!ext.empty() && ::strcasecmp(ext.c_str(), ".png") != 0)
     Bad(option, value, "a screenshot is a PNG file: end the name in .png, not " + ext);
   return s;
