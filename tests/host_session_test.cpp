@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "host/outputs/level_sampler.h"
-#include "host/run/session.h"
 #include "host/picture/text_screen.h"
+#include "host/run/session.h"
 #include "pc/pc.h"
 
 namespace fs = std::filesystem;
@@ -227,6 +227,33 @@ TEST_F(HostSession, WavSampleNIsTheLevelAtNOver44100) {
   EXPECT_EQ(s[22050], -32768);  // exactly 0.5 s
   EXPECT_EQ(s[44099], -32768);
   EXPECT_FALSE(fs::exists(Path("s.wav.tmp")));
+}
+
+// Sound past the most a WAV file holds (a limit lowered here to half a second): the file ends
+// there, valid and in place, a line says so, and the run goes on to its end.
+TEST_F(HostSession, WavFileEndsAtItsLimitAndTheRunGoesOn) {
+  host::SessionOptions o;
+  o.program = &LevelsAtKnownTimes;
+  o.wavPath = Path("s.wav");
+  o.tracePath = Path("t.jsonl");
+  o.wavLimitBytes = 2 * 22050;
+  std::string error;
+  testing::internal::CaptureStderr();
+  const int status = host::RunHeadless(o, &error);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 0) << error;
+  EXPECT_NE(said.find("s.wav ends at 0.500 s of sound, the most a WAV file holds; the run goes on"),
+            std::string::npos)
+      << said;
+  auto b = ReadFile(Path("s.wav"));
+  ASSERT_EQ(b.size(), 44u + 2 * 22050);
+  EXPECT_EQ(Le32(b, 4), b.size() - 8);
+  EXPECT_EQ(Le32(b, 40), 2u * 22050);
+  EXPECT_EQ(WavSamples(b).back(), (200 - 128) * 256);  // the last sample before 0.5 s
+  // The run went on to the end: the trace holds its last line.
+  auto trace = ReadFile(Path("t.jsonl"));
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back(), '\n');
 }
 
 // A stop from outside (SIGINT, SIGTERM) ends the run at once, with every file complete.

@@ -86,3 +86,45 @@ TEST(WavFile, HeaderCountsTheSamples) {
   EXPECT_EQ(static_cast<unsigned char>(s[45 + 2 * 5]), static_cast<unsigned char>(5 * 7919 >> 8));
   std::filesystem::remove_all(dir);
 }
+
+// At its limit the file ends, complete and in place at once; later samples are dropped, and
+// Finish has nothing left to do. The limit falls within a block, at its end, or is odd (whole
+// samples only).
+TEST(WavFile, EndsCompleteAtItsLimit) {
+  struct Case {
+    std::uint64_t limit;
+    std::size_t block;
+    std::size_t kept;  // samples in the file
+  } cases[] = {{1000, 333, 500}, {1000, 500, 500}, {1001, 7, 500}, {2, 1, 1}};
+  std::string dir = (std::filesystem::temp_directory_path() / "velmora_wav_XXXXXX").string();
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    const std::string path = dir + "/s.wav";
+    std::vector<std::int16_t> samples(c.block, 1234);
+    host::WavFile wav;
+    std::string error;
+    ASSERT_TRUE(wav.Open(path, 44100, &error, c.limit)) << error;
+    std::size_t appended = 0;
+    while (!wav.Full() && appended < 100000) {
+      wav.Append(samples.data(), samples.size());
+      appended += samples.size();
+    }
+    ASSERT_TRUE(wav.Full());
+    EXPECT_TRUE(std::filesystem::exists(path));  // in place before the run ends
+    wav.Append(samples.data(), samples.size());  // dropped
+    EXPECT_TRUE(wav.Finish(&error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    std::string s((std::istreambuf_iterator<char>(in)), {});
+    auto le32 = [&](std::size_t at) {
+      std::uint32_t v = 0;
+      for (int b = 3; b >= 0; --b) v = v << 8 | static_cast<unsigned char>(s[at + b]);
+      return v;
+    };
+    ASSERT_EQ(s.size(), 44 + 2 * c.kept);
+    EXPECT_EQ(le32(4), s.size() - 8);
+    EXPECT_EQ(le32(40), 2 * c.kept);
+    std::filesystem::remove(path);
+  }
+  std::filesystem::remove_all(dir);
+}

@@ -65,6 +65,13 @@ void LiveRecorder::OnFrame(pc::Ns showTime, const pc::Picture& picture) {
     picture_ = picture;
     havePicture_ = true;
     if (wav_) wav_->sampler.RunTo(showTime);
+    if (wav_ && wav_->file.Full()) {
+      // At the most a WAV file holds the recording ends, complete.
+      char limit[64];
+      std::snprintf(limit, sizeof limit, "%.0f s", wav_->file.LimitSeconds());
+      error_ = wav_->path + " ends at " + limit + " of sound, the most a WAV file holds";
+      wav = std::move(wav_);
+    }
     if (video_ && !video_->AddPicture(showTime, picture)) {
       // Writing failed (a full disk): the recording ends, and the file is not kept.
       error_ = video_->Error();
@@ -72,8 +79,11 @@ void LiveRecorder::OnFrame(pc::Ns showTime, const pc::Picture& picture) {
       video_.reset();
     }
   }
-  std::string ignored;
-  if (wav) StopWav(std::move(wav), &ignored);
+  std::string ignored, why;
+  if (wav && !StopWav(std::move(wav), &why)) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    error_ = why;
+  }
   if (video) StopVideo(std::move(video), videoPath, end, &ignored);
 }
 

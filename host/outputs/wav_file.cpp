@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -40,9 +39,12 @@ std::array<unsigned char, 44> Header(int rateHz, std::uint32_t dataBytes) {
 
 }  // namespace
 
-bool WavFile::Open(const std::string& path, int rateHz, std::string* error) {
+bool WavFile::Open(const std::string& path, int rateHz, std::string* error,
+                   std::uint64_t maxDataBytes) {
   rateHz_ = rateHz;
   dataBytes_ = 0;
+  maxDataBytes_ = std::min(maxDataBytes, kMaxDataBytes) & ~std::uint64_t{1};
+  full_ = false;
   if (!out_.Open(path, error)) return false;
   auto h = Header(rateHz, 0);
   out_.Write(h.data(), h.size());
@@ -51,37 +53,48 @@ bool WavFile::Open(const std::string& path, int rateHz, std::string* error) {
 
 void WavFile::Append(const std::int16_t* samples, std::size_t n) {
   if (!out_.IsOpen()) return;
+  const std::uint64_t room = (maxDataBytes_ - dataBytes_) / 2;
+  const bool reaches = n >= room;
+  if (reaches) n = static_cast<std::size_t>(room);
   dataBytes_ += 2 * n;
   if constexpr (std::endian::native == std::endian::little) {
     out_.Write(samples, 2 * n);  // already the file's byte order
-    return;
+  } else {
+    unsigned char buf[8192];
+    while (n > 0) {
+      std::size_t chunk = std::min(n, sizeof buf / 2);
+      for (std::size_t i = 0; i < chunk; ++i)
+        Put16(&buf[2 * i], static_cast<std::uint16_t>(samples[i]));
+      out_.Write(buf, 2 * chunk);
+      samples += chunk;
+      n -= chunk;
+    }
   }
-  unsigned char buf[8192];
-  while (n > 0) {
-    std::size_t chunk = std::min(n, sizeof buf / 2);
-    for (std::size_t i = 0; i < chunk; ++i)
-      Put16(&buf[2 * i], static_cast<std::uint16_t>(samples[i]));
-    out_.Write(buf, 2 * chunk);
-    samples += chunk;
-    n -= chunk;
+  if (reaches) {
+    // The file ends here, complete; a failure stays with it for Finish to report.
+    full_ = true;
+    Complete(nullptr);
   }
+}
+
+bool WavFile::Complete(std::string* error) {
+  auto h = Header(rateHz_, static_cast<std::uint32_t>(dataBytes_));
+  out_.WriteAt(0, h.data(), h.size());
+  return out_.Commit(error);
 }
 
 bool WavFile::Finish(std::string* error) {
   if (out_.Failed()) return out_.Commit(error);  // reports the first failure
+  if (full_) return true;
   if (!out_.IsOpen()) {
     if (error) *error = "cannot write " + out_.target() + ": not open";
     return false;
   }
-  // Past what a WAV header can count (about 13.5 hours of this sound).
-  if (dataBytes_ > 0xFFFFFFFFull - 36) {
-    if (error) *error = "cannot write " + out_.target() + ": " + std::strerror(EFBIG);
-    out_.Abandon();
-    return false;
-  }
-  auto h = Header(rateHz_, static_cast<std::uint32_t>(dataBytes_));
-  out_.WriteAt(0, h.data(), h.size());
-  return out_.Commit(error);
+  return Complete(error);
+}
+
+double WavFile::LimitSeconds() const {
+  return static_cast<double>(maxDataBytes_ / 2) / rateHz_;
 }
 
 void WavFile::Abandon() {

@@ -78,8 +78,18 @@ bool ShowRun::Open(std::string* error) {
     if (!trace_->Open(options_.tracePath, error)) return false;
   }
   if (!options_.wavPath.empty()) {
-    if (!wav_.Open(options_.wavPath, LevelSampler::kWavRateHz, error)) return false;
-    wavSampler_.AddConsumer([this](const std::int16_t* s, std::size_t n) { wav_.Append(s, n); });
+    if (!wav_.Open(options_.wavPath, LevelSampler::kWavRateHz, error, options_.wavLimitBytes))
+      return false;
+    wavSampler_.AddConsumer([this](const std::int16_t* s, std::size_t n) {
+      if (wav_.Full()) return;
+      wav_.Append(s, n);
+      if (wav_.Full())
+        std::fprintf(stderr,
+                     "velmora: %s ends at %s of sound, the most a WAV file holds; the run goes "
+                     "on\n",
+                     options_.wavPath.c_str(),
+                     Seconds(static_cast<pc::Ns>(wav_.LimitSeconds() * pc::kNsPerSecond)).c_str());
+    });
     wavSampler_.HandOverInBlocks();
     audio_.sinks.push_back(&wavSampler_);
   }

@@ -60,7 +60,8 @@ struct SessionOptions {
   std::vector<ScreenshotRequest> screenshots;
   std::string tracePath;
   std::string wavPath;
-  VideoSettings video;  // video.path empty: no video file
+  std::uint64_t wavLimitBytes = WavFile::kMaxDataBytes;  // where the sound file ends (tests)
+  VideoSettings video;                                   // video.path empty: no video file
   // The part of the run the video holds: the frames from videoFrom on, up to videoTo (0: the end).
   pc::Ns videoFrom = 0, videoTo = 0;
   // Screenshots scaled to 4:3 as the window shows them (0 x 0: the picture's native size);
