@@ -3,7 +3,8 @@
 # an Xvfb of its own and a PulseAudio null sink of its own; the sound is judged at the sink's
 # monitor, the rest from the title bar, the window's size and the exit status:
 #   Pause and resume, volume down and mute, integer scaling, full screen, seeking ahead and back
-#   across a stage's start, Ctrl+Q, and the title bar once the show has ended.
+#   across a stage's start, Ctrl+Q, the title bar once the show has ended, and the window's place
+#   kept from one start to the next.
 #
 #   bench/window_controls.sh [BUILD_DIR]
 # Run by hand; it takes about a minute. Prints one line per check, "ok" or "FAILED", and ends
@@ -140,5 +141,55 @@ press "$w" space
 wait "$v" && status=0 || status=$?
 [ "$status" = 0 ] && s=0 || s=1
 check "a key closes the ended show with its own status" $s "status $status"
+
+# --- The window's place: the same, start after start, under the window manager; a kept place
+# whose title bar is off every display gives a centred window; a run that stays in full screen
+# keeps the last place out of it, or none.
+ini=$XDG_CONFIG_HOME/velmora/velmora.ini
+place() { xdotool getwindowgeometry "$1" | awk '/Position/{print $2}'; }
+start_and_quit() {  # start_and_quit [OPTIONS...]: the window's place, then Ctrl+Q
+  "$velmora" --press y@0 "$@" >/dev/null 2>&1 &
+  local v=$! w p
+  w=$(window)
+  sleep 0.7
+  p=$(place "$w")
+  press "$w" ctrl+q
+  wait "$v" || true
+  echo "$p"
+}
+rm -rf "$XDG_CONFIG_HOME"
+centred=$(start_and_quit)
+places=()
+for _ in $(seq 10); do places+=("$(start_and_quit)"); done
+distinct=$(printf '%s\n' "${places[@]}" | sort -u | wc -l)
+[ "$distinct" = 1 ] && [ "${places[0]}" = "$centred" ] && s=0 || s=1
+check "10 starts, each closed with Ctrl+Q, open in one place" $s "first $centred, then ${places[*]}"
+sed -i 's/^x = .*/x = 5000/; s/^y = .*/y = 4000/' "$ini"
+p=$(start_and_quit)
+[ "$p" = "$centred" ] && s=0 || s=1
+check "a kept place off every display: centred" $s "at $p, centred is $centred"
+sed -i 's/^x = .*/x = 300/; s/^y = .*/y = 200/' "$ini"
+before=$(grep -E '^(x|y) =' "$ini" | tr '\n' ' ')
+"$velmora" --press y@0 >/dev/null 2>&1 &
+v=$!
+w=$(window)
+sleep 0.5
+press "$w" F11
+sleep 0.7
+press "$w" ctrl+q
+wait "$v" || true
+after=$(grep -E '^(x|y) =' "$ini" | tr '\n' ' ')
+[ "$before" = "$after" ] && s=0 || s=1
+check "full screen at the end: the last place out of it kept" $s "before '$before', after '$after'"
+rm -rf "$XDG_CONFIG_HOME"
+"$velmora" --press y@0 --fullscreen >/dev/null 2>&1 &
+v=$!
+w=$(window)
+sleep 0.7
+press "$w" ctrl+q
+wait "$v" || true
+kept=$(grep -sE '^(x|y) =' "$ini" | tr '\n' ' ' || true)
+[ -z "$kept" ] && s=0 || s=1
+check "full screen all the run, no place before: none written" $s "file says '$kept'"
 
 exit $failed

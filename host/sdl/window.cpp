@@ -27,7 +27,19 @@ bool RateSuitsShow(int hz) {
   return (hz >= 69 && hz <= 71) || hz >= 139;
 }
 
+// The part of a frame's top that is its title bar, and how much of it must be on a display.
+constexpr int kTitleBarHeight = 20, kTitleBarMinWidth = 64, kTitleBarMinHeight = 8;
+
 }  // namespace
+
+bool TitleBarOnADisplay(const Box& frame, const std::vector<Box>& displays) {
+  for (const Box& d : displays) {
+    const int w = std::min(frame.x + frame.w, d.x + d.w) - std::max(frame.x, d.x);
+    const int h = std::min(frame.y + kTitleBarHeight, d.y + d.h) - std::max(frame.y, d.y);
+    if (w >= std::min(kTitleBarMinWidth, frame.w) && h >= kTitleBarMinHeight) return true;
+  }
+  return false;
+}
 
 Window::~Window() {
   if (scaled_) SDL_DestroyTexture(scaled_);
@@ -71,8 +83,18 @@ bool Window::Open(const WindowPlacement& placement, std::string* why) {
       h = std::min(placement.height, desktop.h);
     }
   }
-  int x = placement.x >= 0 ? placement.x : static_cast<int>(SDL_WINDOWPOS_CENTERED);
-  int y = placement.y >= 0 ? placement.y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+  // The place kept from the last run, unless its title bar would be off every display (a display
+  // since removed, a smaller one): centred then.
+  int x = static_cast<int>(SDL_WINDOWPOS_CENTERED), y = x;
+  if (placement.x != -1 && placement.y != -1) {
+    std::vector<Box> displays;
+    for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+      SDL_Rect r;
+      if (SDL_GetDisplayBounds(i, &r) == 0) displays.push_back(Box{r.x, r.y, r.w, r.h});
+    }
+    if (TitleBarOnADisplay(Box{placement.x, placement.y, w, h}, displays))
+      x = placement.x, y = placement.y;
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (placement.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow("Velmora", x, y, w, h, flags);
@@ -92,6 +114,7 @@ bool Window::Open(const WindowPlacement& placement, std::string* why) {
   integerOnly_ = placement.integerOnly;
   windowed_ = placement;
   windowed_.width = w, windowed_.height = h;
+  if (x == static_cast<int>(SDL_WINDOWPOS_CENTERED)) windowed_.x = windowed_.y = -1;
   NoteGeometry();
   WatchXWindow(window_);
   // A display without direct rendering would give OpenGL in software: no GL context at all then,
@@ -288,8 +311,21 @@ void Window::SetTitle(const std::string& title) {
 
 void Window::NoteGeometry() {
   if (!window_ || Fullscreen()) return;
-  SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
-  SDL_GetWindowSize(window_, &windowed_.width, &windowed_.height);
+  windowed_ = Windowed();
+}
+
+WindowPlacement Window::Windowed() const {
+  // SDL gives the place of the window's inside; a window opened at a place is placed by its
+  // frame (the window manager's border and title bar), which is what is kept.
+  WindowPlacement p = windowed_;
+  SDL_GetWindowPosition(window_, &p.x, &p.y);
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0) {
+    p.x -= left;
+    p.y -= top;
+  }
+  SDL_GetWindowSize(window_, &p.width, &p.height);
+  return p;
 }
 
 Box Window::ShownArea() const {
@@ -303,7 +339,9 @@ Box Window::ShownArea() const {
 }
 
 WindowPlacement Window::Placement() const {
-  WindowPlacement p = windowed_;
+  // In full screen: the place it had when last out of it, or the one it was opened at (which
+  // may be none: -1).
+  WindowPlacement p = window_ && !Fullscreen() ? Windowed() : windowed_;
   p.fullscreen = window_ && Fullscreen();
   p.integerOnly = integerOnly_;
   return p;

@@ -20,11 +20,17 @@
 namespace host {
 
 struct WindowPlacement {
-  int x = -1, y = -1;         // -1: centred
+  // Where the window's frame begins (the window manager's border and title bar included, so that
+  // opening it there again puts it in the same place); -1: centred.
+  int x = -1, y = -1;
   int width = 0, height = 0;  // 0: about three quarters of the desktop
   bool fullscreen = false;
   bool integerOnly = false;
 };
+
+// Whether enough of the title bar of a window whose frame is at `frame` lies on one of the
+// displays for the window to be taken and moved.
+bool TitleBarOnADisplay(const Box& frame, const std::vector<Box>& displays);
 
 class Window {
  public:
@@ -48,7 +54,8 @@ class Window {
   void SetTitle(const std::string& title);
   // Where the picture lies in the window now.
   Box ShownArea() const;
-  // Size and position of the window when it is not full screen (for the settings).
+  // Size and position of the window when it was last out of full screen (for the settings): the
+  // place it was opened at if it never was.
   WindowPlacement Placement() const;
   // "gpu" or "cpu": where the scaling is done.
   const char* PathName() const { return renderer_ ? "gpu" : "cpu"; }
@@ -64,6 +71,8 @@ class Window {
   void DrawGpu();
   void DrawCpu(bool rescale);
   void LampRect(const Box& box, SDL_Rect& rim, SDL_Rect& lamp) const;
+  // The frame's place and the size now, out of full screen.
+  WindowPlacement Windowed() const;
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;  // none: the CPU path
