@@ -14,6 +14,8 @@ bench/window_figures.sh under its own Xvfb and PulseAudio null sink):
   gap-check OUT.raw REF      each such run looked up in REF, a headless run of the show: the
                             show's own stillness, or a gap the window left
   level S                   records the monitor for S seconds: RMS and distinct sample values
+  grab OUT.png               the whole X screen as a PNG (what a viewer sees, window manager
+                            and all)
   presents LOG S            waits S seconds, then the intervals between the presents that
                             bench/present_shim.c logged meanwhile: their count, mean and
                             standard deviation in ms
@@ -329,6 +331,42 @@ def level(seconds):
     print("%.1f %d" % (rms, len(set(samples))))
 
 
+def grab(out_path):
+    import zlib
+    x = X()
+    x.x.XDefaultScreen.argtypes = [ctypes.c_void_p]
+    x.x.XDisplayWidth.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x.x.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    screen = x.x.XDefaultScreen(x.d)
+    w, h = x.x.XDisplayWidth(x.d, screen), x.x.XDisplayHeight(x.d, screen)
+    img = x.x.XGetImage(x.d, x.root, 0, 0, w, h, 0xFFFFFFFF, 2)  # ZPixmap
+
+    class XImage(ctypes.Structure):  # the start of Xlib's XImage, up to its data pointer
+        _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                    ("format", ctypes.c_int), ("data", ctypes.c_void_p),
+                    ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                    ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                    ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                    ("bits_per_pixel", ctypes.c_int)]
+    info = ctypes.cast(img, ctypes.POINTER(XImage)).contents
+    data = ctypes.string_at(info.data, info.bytes_per_line * h)
+    rows = bytearray()
+    for y in range(h):
+        line = data[y * info.bytes_per_line:y * info.bytes_per_line + 4 * w]
+        rows.append(0)
+        rgb = bytearray(3 * w)
+        rgb[0::3], rgb[1::3], rgb[2::3] = line[2::4], line[1::4], line[0::4]  # BGRX
+        rows += rgb
+    x.x.XDestroyImage(img)
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+    with open(out_path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(bytes(rows), 6)) + chunk(b"IEND", b""))
+
+
 def presents(log_path, seconds):
     # The shim stamps with CLOCK_MONOTONIC, which is Python's monotonic clock on Linux.
     t0 = time.monotonic_ns()
@@ -381,6 +419,8 @@ def main():
               (len(lat), len(d["pressed"]), lat[0], statistics.median(lat), lat[-1]))
     elif cmd == "level":
         level(float(sys.argv[2]))
+    elif cmd == "grab":
+        grab(sys.argv[2])
     elif cmd == "presents":
         presents(sys.argv[2], float(sys.argv[3]))
     elif cmd == "gaps":

@@ -57,6 +57,9 @@ class HostLink {
   virtual void OnStage(Machine&, std::string_view /*name*/, bool /*begun*/) {}
   // A console line complete on screen, as the trace's text lines give it.
   virtual void OnConsoleLine(Machine&, std::string_view /*line*/) {}
+  // The voice driver was set up for a card at this port and interrupt line and found none
+  // answering there: the show goes on without sound (a window may say why).
+  virtual void OnNoSoundCard(Machine&, std::uint16_t /*port*/, int /*line*/) {}
 };
 
 // Fixed event slots: each device owns one or more; the machine keeps the earliest due time.

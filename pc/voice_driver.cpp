@@ -47,7 +47,11 @@ std::uint16_t VoiceDriver::Call(int fn, std::uint16_t word, const void* pointer)
       irq_ = word;
       return 0;
     case 3:
-      return Initialise();
+      if (const std::uint16_t failed = Initialise()) {
+        m_.host().OnNoSoundCard(m_, port_, irq_);
+        return failed;
+      }
+      return 0;
     case 5:
       // The caller hands over its own status word to be written.
       status_ = static_cast<std::uint16_t*>(const_cast<void*>(pointer));

@@ -49,6 +49,7 @@ struct Played {
   std::vector<std::int16_t> samples;
   int status = 0;
   std::string stage;
+  std::string noSound;
 };
 
 // The start-up question answered, and a key's sample playing over 500 s.
@@ -61,8 +62,7 @@ host::SessionOptions Options() {
 }
 
 // The show unpaced, from startAt (replayed) to stopAt.
-Played Play(pc::Ns startAt, pc::Ns stopAt) {
-  host::SessionOptions options = Options();
+Played Play(pc::Ns startAt, pc::Ns stopAt, host::SessionOptions options = Options()) {
   CollectingSink sink;
   ShowPlayer::Links links;
   links.sound = &sink;
@@ -76,6 +76,7 @@ Played Play(pc::Ns startAt, pc::Ns stopAt) {
   out.status = player.RunHere(&error);
   player.Frames().TakeNewest(out.last);
   out.stage = player.Stage();
+  out.noSound = player.NoSound();
   out.samples = std::move(sink.samples);
   return out;
 }
@@ -206,6 +207,35 @@ TEST(WindowPlayer, WindowKeysReachTheShowAndOutliveASeek) {
   std::filesystem::remove(options.tracePath);
   EXPECT_EQ(keys, (std::vector<std::string>{"{\"t\":0.002000000,\"scancode\":4}",
                                             "{\"t\":1.002000000,\"scancode\":132}"}));
+}
+
+// Told of a card where none answers, the show plays silently; the window is told why, with the
+// port and line the show was given.
+TEST(WindowPlayer, SaysWhyNoSoundComes) {
+  const struct {
+    std::vector<const char*> keys;
+    const char* noSound;
+  } cases[] = {
+      {{"y"}, ""},
+      {{"n", "2", "7"}, ""},  // where the card is
+      {{"n", "4", "5"}, "no sound: no card at 240h line 5"},
+      {{"n", "2", "5"}, "no sound: no card at 220h line 5"},
+      {{"n", "6", "2"}, "no sound: no card at 260h line 2"},
+  };
+  for (const auto& c : cases) {
+    host::SessionOptions options;
+    options.printLastScreen = false;
+    for (std::size_t i = 0; i < c.keys.size(); ++i)
+      options.keys.push_back({c.keys[i], static_cast<pc::Ns>(i) * 500 * pc::kNsPerMs});
+    Played played = Play(0, 40 * kS, options);
+    EXPECT_EQ(played.noSound, c.noSound) << c.keys.size() << " keys, " << c.keys.back();
+    if (*c.noSound) {
+      ASSERT_FALSE(played.samples.empty());
+      EXPECT_TRUE(std::all_of(played.samples.begin(), played.samples.end(), [&](std::int16_t v) {
+        return v == played.samples.front();
+      })) << "silent";
+    }
+  }
 }
 
 // The player on its own thread, as the window runs it, unpaced; paused before it starts, so

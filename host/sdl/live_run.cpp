@@ -20,6 +20,7 @@
 #include "host/sdl/show_player.h"
 #include "host/sdl/sound_out.h"
 #include "host/sdl/window.h"
+#include "host/sdl/window_notices.h"
 #include "host/sdl/window_shortcuts.h"
 #include "host/sdl/x_link.h"
 
@@ -31,7 +32,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr pc::Ns kSeekStepNs = 10 * pc::kNsPerSecond;
 constexpr int kVolumeStep = 10;
-constexpr auto kNoticeShown = std::chrono::milliseconds(1500);
 
 bool IsModifier(SDL_Scancode s) {
   return s == SDL_SCANCODE_LALT || s == SDL_SCANCODE_RALT || s == SDL_SCANCODE_LCTRL ||
@@ -253,7 +253,12 @@ class LiveWindow {
         Quit(kStatusInterrupted);
         break;
       case HostAction::kPause:
-        if (!player_->Finished()) player_->SetPaused(!player_->Paused());
+        if (player_->Finished()) break;
+        player_->SetPaused(!player_->Paused());
+        if (player_->Paused())
+          Notice("paused");
+        else
+          notices_.Withdraw("paused");
         break;
       case HostAction::kVolumeUp:
       case HostAction::kVolumeDown:
@@ -274,7 +279,8 @@ class LiveWindow {
       case HostAction::kSeekAhead:
         if (player_->Finished()) break;
         ReleaseAll();
-        player_->SeekBy(action == HostAction::kSeekBack ? -kSeekStepNs : kSeekStepNs);
+        Notice("to " + ShowClock(player_->SeekBy(action == HostAction::kSeekBack ? -kSeekStepNs
+                                                                                 : kSeekStepNs)));
         break;
       case HostAction::kScreenshot:
       case HostAction::kRecordSound:
@@ -307,34 +313,29 @@ class LiveWindow {
     Notice(failed);
   }
 
-  void Notice(std::string text) {
-    notice_ = std::move(text);
-    noticeUntil_ = Clock::now() + kNoticeShown;
-  }
+  void Notice(std::string text) { notices_.Notice(std::move(text), SteadyNs()); }
 
+  // The title bar and the notice over the picture, from the show's state now.
   void UpdateTitle() {
-    std::string title = "Velmora";
-    if (player_->Finished() && player_->EndedByItself()) {
-      title += " - the show has ended - any key closes";
-    } else {
-      std::string stage = player_->Stage();
-      if (!stage.empty()) title += " - " + stage;
-      if (player_->Paused()) title += " - paused";
+    ShowState state;
+    state.ended = player_->Finished() && player_->EndedByItself();
+    state.stage = player_->Stage();
+    state.paused = player_->Paused();
+    state.recordingVideo = recorder_.RecordingVideo();
+    state.recordingWav = recorder_.RecordingWav();
+    state.noSound = player_->NoSound();
+    const std::int64_t now = SteadyNs();
+    if (state.noSound != noSound_) {
+      noSound_ = state.noSound;
+      if (!noSound_.empty()) Notice(noSound_);
     }
-    if (recorder_.RecordingVideo())
-      title += " - recording video";
-    else if (recorder_.RecordingWav())
-      title += " - recording sound";
-    if (!notice_.empty()) {
-      if (Clock::now() < noticeUntil_)
-        title += " - " + notice_;
-      else
-        notice_.clear();
-    }
+    std::string title = notices_.Title(state, now);
     if (title != title_) {
       title_ = title;
       window_.SetTitle(title);
     }
+    // A picture waiting brings the notice with it; otherwise it is drawn at once.
+    window_.SetNotice(notices_.OverPicture(state, now), !player_->Frames().NextDue());
   }
 
   // The X connection is gone (the server ended, or the client was killed): the show stops as if
@@ -380,8 +381,8 @@ class LiveWindow {
   int runStatus_ = 0;
   std::string runError_;
   bool closing_ = false;
-  std::string title_, notice_;
-  Clock::time_point noticeUntil_;
+  WindowNotices notices_;
+  std::string title_, noSound_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string_view>
 
@@ -60,6 +61,12 @@ class ShowPlayer::OneRun : public ShowRun {
   }
 
   bool InputMayArrive(pc::Machine&) override { return true; }
+  void OnNoSoundCard(pc::Machine&, std::uint16_t port, int line) override {
+    char words[64];
+    std::snprintf(words, sizeof words, "no sound: no card at %Xh line %d", port, line);
+    std::lock_guard lock(p_.mutex_);
+    p_.noSound_ = words;
+  }
   void OnDriveActivity(pc::Machine&, pc::Ns busyUntil) override {
     driveBusyUntil_ = std::max(driveBusyUntil_, busyUntil);
   }
@@ -328,10 +335,16 @@ void ShowPlayer::SetPaused(bool paused) {
   wake_.notify_all();
 }
 
-void ShowPlayer::SeekBy(pc::Ns delta) {
-  pendingSeek_ += delta;
+pc::Ns ShowPlayer::SeekBy(pc::Ns delta) {
+  const pc::Ns pending = pendingSeek_ += delta;
   seekPending_ = true;
   wake_.notify_all();
+  return std::max<pc::Ns>(0, showTime_.load() + pending);
+}
+
+std::string ShowPlayer::NoSound() const {
+  std::lock_guard lock(mutex_);
+  return noSound_;
 }
 
 void ShowPlayer::Quit(int status) {

@@ -81,8 +81,9 @@ class ShowPlayer {
   void ReleaseKeys();
   void SetPaused(bool paused);
   bool Paused() const { return paused_.load(); }
-  // Jumps by delta of show time (negative: back), by replaying from power-on.
-  void SeekBy(pc::Ns delta);
+  // Jumps by delta of show time (negative: back), by replaying from power-on; the show time it
+  // goes to.
+  pc::Ns SeekBy(pc::Ns delta);
   // Stops the show at once; the run ends with this status and complete output files.
   void Quit(int status);
 
@@ -95,6 +96,9 @@ class ShowPlayer {
   // Whether the show ended by itself (not by a stop or an error).
   bool EndedByItself() const { return endedByItself_.load(); }
   pc::Ns ShowTime() const { return showTime_.load(); }
+  // Why no sound is heard though the show plays, in the host's words ("" when it is): the show
+  // was told of a card where none answers.
+  std::string NoSound() const;
 
  private:
   class OneRun;
@@ -119,7 +123,7 @@ class ShowPlayer {
   mutable std::mutex mutex_;  // guards commands_, stage_ and the pause wait
   std::condition_variable wake_;
   std::vector<Command> commands_;
-  std::string stage_;
+  std::string stage_, noSound_;
   std::atomic<bool> paused_{false}, finished_{false}, endedByItself_{false};
   std::atomic<int> quitStatus_{0};
   std::atomic<pc::Ns> pendingSeek_{0}, showTime_{0};

@@ -42,6 +42,7 @@ bool TitleBarOnADisplay(const Box& frame, const std::vector<Box>& displays) {
 }
 
 Window::~Window() {
+  if (noticeTexture_) SDL_DestroyTexture(noticeTexture_);
   if (scaled_) SDL_DestroyTexture(scaled_);
   if (native_) SDL_DestroyTexture(native_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -194,6 +195,31 @@ void Window::LampRect(const Box& box, SDL_Rect& rim, SDL_Rect& lamp) const {
   lamp = SDL_Rect{rim.x + 1, rim.y + 1, rim.w - 2, rim.h - 2};
 }
 
+bool Window::NoticeFor(const Box& box, SDL_Rect& at) {
+  if (notice_.empty() || box.w <= 0 || box.h <= 0) return false;
+  // Twice the font's size on a picture 800 or more high, as on an 80x25 screen of that height.
+  const int scale = std::max(1, box.h / 400), margin = 8 * scale;
+  const int maxW = box.w - 2 * margin;
+  if (notice_ != imageText_ || scale != imageScale_ || maxW != imageMaxW_) {
+    noticeImage_ = DrawNotice(notice_, scale, maxW);
+    imageText_ = notice_, imageScale_ = scale, imageMaxW_ = maxW;
+    textureStale_ = true;
+  }
+  if (noticeImage_.width == 0) return false;
+  at = SDL_Rect{box.x + margin, box.y + margin, noticeImage_.width, noticeImage_.height};
+  return true;
+}
+
+void Window::SetNotice(const std::string& text, bool drawNow) {
+  if (text == notice_) return;
+  notice_ = text;
+  if (!drawNow || !window_) return;
+  if (renderer_)
+    DrawGpu();
+  else
+    DrawCpu(true);
+}
+
 void Window::DrawCpu(bool rescale) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) return;
@@ -207,20 +233,29 @@ void Window::DrawCpu(bool rescale) {
       const pc::Picture& p = frame_.picture;
       const bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888 ||
                           surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+      const Box box = ShownBox(p, surface->w, surface->h, integerOnly_);
+      SDL_Rect noticeAt;
+      const bool notice = NoticeFor(box, noticeAt);
       if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
       if (direct) {
-        scaler_.Scale(p, static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h,
-                      surface->pitch / 4, integerOnly_);
+        auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
+        scaler_.Scale(p, pixels, surface->w, surface->h, surface->pitch / 4, integerOnly_);
+        if (notice)
+          LayOver(noticeImage_, pixels, surface->w, surface->h, surface->pitch / 4, noticeAt.x,
+                  noticeAt.y);
       } else {
         staging_.resize(static_cast<std::size_t>(surface->w) * surface->h);
         scaler_.Scale(p, staging_.data(), surface->w, surface->h, surface->w, integerOnly_);
+        if (notice)
+          LayOver(noticeImage_, staging_.data(), surface->w, surface->h, surface->w, noticeAt.x,
+                  noticeAt.y);
         SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_RGB888, staging_.data(),
                           surface->w * 4, surface->format->format, surface->pixels, surface->pitch);
       }
       if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
       if (frame_.driveLamp) {
         SDL_Rect rim, lamp;
-        LampRect(ShownBox(p, surface->w, surface->h, integerOnly_), rim, lamp);
+        LampRect(box, rim, lamp);
         SDL_FillRect(surface, &rim, SDL_MapRGB(surface->format, 60, 30, 0));
         SDL_FillRect(surface, &lamp, SDL_MapRGB(surface->format, 255, 176, 0));
       }
@@ -282,6 +317,19 @@ void Window::DrawGpu() {
       SDL_SetRenderDrawColor(renderer_, 255, 176, 0, 255);
       SDL_RenderFillRect(renderer_, &lamp);
     }
+  }
+  if (SDL_Rect at; NoticeFor(box.w > 0 ? box : Box{0, 0, ow, oh}, at)) {
+    if (textureStale_ || !noticeTexture_) {
+      if (noticeTexture_) SDL_DestroyTexture(noticeTexture_);
+      noticeTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STATIC, at.w, at.h);
+      if (noticeTexture_) {
+        SDL_SetTextureBlendMode(noticeTexture_, SDL_BLENDMODE_BLEND);
+        SDL_UpdateTexture(noticeTexture_, nullptr, noticeImage_.argb.data(), at.w * 4);
+      }
+      textureStale_ = false;
+    }
+    if (noticeTexture_) SDL_RenderCopy(renderer_, noticeTexture_, nullptr, &at);
   }
   SDL_RenderPresent(renderer_);
 }

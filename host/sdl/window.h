@@ -16,6 +16,7 @@
 
 #include "host/picture/sharp_scale.h"
 #include "host/sdl/frame_pacing.h"
+#include "host/sdl/window_notices.h"
 
 namespace host {
 
@@ -52,6 +53,8 @@ class Window {
   void SetIntegerOnly(bool on);
   bool IntegerOnly() const { return integerOnly_; }
   void SetTitle(const std::string& title);
+  // The notice drawn over the picture ("" for none); drawNow: at once, else with the next picture.
+  void SetNotice(const std::string& text, bool drawNow);
   // Where the picture lies in the window now.
   Box ShownArea() const;
   // Size and position of the window when it was last out of full screen (for the settings): the
@@ -71,6 +74,8 @@ class Window {
   void DrawGpu();
   void DrawCpu(bool rescale);
   void LampRect(const Box& box, SDL_Rect& rim, SDL_Rect& lamp) const;
+  // The notice's image for a picture shown in box, and where it goes; false when there is none.
+  bool NoticeFor(const Box& box, SDL_Rect& at);
   // The frame's place and the size now, out of full screen.
   WindowPlacement Windowed() const;
 
@@ -88,6 +93,12 @@ class Window {
   std::vector<std::uint32_t> staging_;  // for a window surface of another pixel format
   int surfaceW_ = 0, surfaceH_ = 0;
   WindowPlacement windowed_;  // the last size and position while not full screen
+  std::string notice_;
+  NoticeImage noticeImage_;
+  std::string imageText_;  // what noticeImage_ shows, at imageScale_
+  int imageScale_ = 0, imageMaxW_ = 0;
+  SDL_Texture* noticeTexture_ = nullptr;  // noticeImage_, on the GPU path
+  bool textureStale_ = true;
 };
 
 }  // namespace host
