@@ -7,25 +7,25 @@
 # (VELMORA_INSTALL_BINDIR and the video module's directory are set beside the targets.)
 
 # Icons made from the logo at build time; the 64-pixel one is carried in the window too.
-set(VELMORA_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
-set(VELMORA_ICON_SIZES 16 32 48 64 128 256)
-set(VELMORA_ICON_PNGS "")
-foreach(size ${VELMORA_ICON_SIZES})
-  list(APPEND VELMORA_ICON_PNGS ${VELMORA_ICON_DIR}/velmora-${size}.png)
-endforeach()
-target_link_libraries(make_icons PRIVATE velmora_show)
-add_custom_command(
-  OUTPUT ${VELMORA_GENERATED_DIR}/window_icon.cpp ${VELMORA_ICON_PNGS}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${VELMORA_ICON_DIR}
-  COMMAND make_icons ${VELMORA_GENERATED_DIR}/window_icon.cpp ${VELMORA_ICON_DIR}
-  DEPENDS make_icons
-  COMMENT "Making the icons from the logo"
-  VERBATIM)
-add_library(velmora_window_icon STATIC ${VELMORA_GENERATED_DIR}/window_icon.cpp)
-target_include_directories(velmora_window_icon PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(velmora_host_sdl PUBLIC velmora_window_icon)
-
 if(VELMORA_HOST)
+  set(VELMORA_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
+  set(VELMORA_ICON_SIZES 16 32 48 64 128 256)
+  set(VELMORA_ICON_PNGS "")
+  foreach(size ${VELMORA_ICON_SIZES})
+    list(APPEND VELMORA_ICON_PNGS ${VELMORA_ICON_DIR}/velmora-${size}.png)
+  endforeach()
+  target_link_libraries(make_icons PRIVATE velmora_show)
+  add_custom_command(
+    OUTPUT ${VELMORA_GENERATED_DIR}/window_icon.cpp ${VELMORA_ICON_PNGS}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${VELMORA_ICON_DIR}
+    COMMAND make_icons ${VELMORA_GENERATED_DIR}/window_icon.cpp ${VELMORA_ICON_DIR}
+    DEPENDS make_icons
+    COMMENT "Making the icons from the logo"
+    VERBATIM)
+  add_library(velmora_window_icon STATIC ${VELMORA_GENERATED_DIR}/window_icon.cpp)
+  target_include_directories(velmora_window_icon PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(velmora_host_sdl PUBLIC velmora_window_icon)
+
   install(TARGETS velmora RUNTIME DESTINATION ${VELMORA_INSTALL_BINDIR})
   install(TARGETS velmora_video LIBRARY DESTINATION ${VELMORA_INSTALL_MODULEDIR})
   install(FILES ${CMAKE_SOURCE_DIR}/docs/velmora.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
