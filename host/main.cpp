@@ -43,6 +43,8 @@ int Main(int argc, char** argv) {
   // A stage to start at is found, and times to start at are checked, by playing the show up to
   // them headless (a fraction of a second).
   if (!host::CheckShowTimes(options, &error)) {
+    // A stop while the show is played there is a stop, not a refusal.
+    if (int stop = host::StopRequested()) return stop;
     std::fprintf(stderr, "velmora: %s\n", error.c_str());
     return host::kStatusUsage;
   }

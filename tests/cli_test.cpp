@@ -497,6 +497,29 @@ TEST(Cli, StartsPastTheShowsEndAreRefusedNamingItsLength) {
 #endif
 
 #ifdef VELMORA_EXE
+// A stop while the show is played to a time asked for is a stop, with its status and no word of
+// where the show ends (the search had not got there).
+TEST(Cli, AStopWhileCheckingATimeIsAStop) {
+  auto dir = std::filesystem::temp_directory_path() / "velmora_cli_stop_search";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string err = (dir / "err").string();
+  // The whole show is played to find that it ends before 700 s: the signal comes well before.
+  std::string cmd = "sh -c '" + std::string(VELMORA_EXE) +
+                    " --headless --press y@0 --video-from 700 --video " + (dir / "v.mkv").string() +
+                    " 2>" + err + " & pid=$!; sleep 0.05; kill -TERM $pid; wait $pid'";
+  int rc = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(rc));
+  EXPECT_EQ(WEXITSTATUS(rc), host::kStatusTerminated);
+  std::ifstream in(err);
+  std::string all((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(all.find("does not get there"), std::string::npos) << all;
+  EXPECT_FALSE(std::filesystem::exists(dir / "v.mkv"));
+  std::filesystem::remove_all(dir);
+}
+#endif
+
+#ifdef VELMORA_EXE
 // Key paths of the boot screen scripted from the command line: a card that never interrupts
 // reaches the interrupt error line (and, accepted, a driver that does not start), and Ctrl-Break
 // after the answer ends with 255, the driver terminated before its vector comes back.

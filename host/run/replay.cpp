@@ -96,7 +96,8 @@ class ShowSearch : public ShowRun {
 
   bool found = false;  // the stage begun, or the show still playing at until
   pc::Ns at = 0;
-  pc::Ns endedAt = 0;    // where the show ended by itself
+  bool ended = false;    // the show ended by itself
+  pc::Ns endedAt = 0;    // there
   pc::Ns starvedAt = 0;  // where it waited for a key no script gives
 
   void OnStage(pc::Machine& m, std::string_view name, bool begun) override {
@@ -114,7 +115,10 @@ class ShowSearch : public ShowRun {
     m.SetEventHandler(pc::EventSlot::kHost, &ShowSearch::OnUntil, this);
     m.Schedule(pc::EventSlot::kHost, until_);
   }
-  void OnShowEnd(pc::Machine& m) override { endedAt = m.Now(); }
+  void OnShowEnd(pc::Machine& m) override {
+    ended = true;
+    endedAt = m.Now();
+  }
 
  private:
   static void OnUntil(void* ctx) {
@@ -132,17 +136,26 @@ class ShowSearch : public ShowRun {
   pc::Machine* m_ = nullptr;
 };
 
-// Runs the search; false with the run's status and what ended it (why: empty when the show ended
-// by itself, at search.endedAt) when it did not find what it looks for.
-bool Search(ShowSearch& search, int* status, std::string* why) {
-  *status = 0;
-  if (!search.Open(why)) {
-    *status = kStatusUsage;
-    return false;
-  }
-  *status = search.Run(why);
-  return search.found;
+// How a search ended.
+enum class Found {
+  kYes,      // what it looked for
+  kEnded,    // the show ended by itself first, at endedAt
+  kStarved,  // the show waited first for a key no script gives, at starvedAt (why says where)
+  kFailed,   // the run could not start, failed or was stopped (why says so)
+};
+
+Found Search(ShowSearch& search, std::string* why) {
+  if (!search.Open(why)) return Found::kFailed;
+  const int status = search.Run(why);
+  if (search.found) return Found::kYes;
+  if (search.ended) return Found::kEnded;
+  if (status == kStatusKeyStarved) return Found::kStarved;
+  if (why->empty()) *why = "stopped before the show got there";
+  return Found::kFailed;
 }
+
+// The keys a viewer would press on the way have to be scripted.
+constexpr const char* kScriptThem = " (script them, e.g. --press y@0)";
 
 }  // namespace
 
@@ -150,21 +163,16 @@ bool StageStartTime(const SessionOptions& options, const std::string& stage, pc:
                     std::string* error) {
   ShowSearch search(options, stage, 0);
   std::string why;
-  int status = 0;
-  if (Search(search, &status, &why)) {
+  const Found found = Search(search, &why);
+  if (found == Found::kYes) {
     *at = search.at;
     return true;
   }
-  if (error) {
-    if (status == kStatusUsage) {
-      *error = why;
-      return false;
-    }
-    if (why.empty()) why = "the show ends at " + Seconds(search.endedAt);
-    *error = "--start-at " + stage + ": the show does not get there: " + why;
-    // The keys a viewer would press on the way have to be scripted.
-    if (status == kStatusKeyStarved) *error += " (script them, e.g. --press y@0)";
-  }
+  if (!error) return false;
+  const std::string notThere = "--start-at " + stage + ": the show does not get there: ";
+  if (found == Found::kFailed) *error = why;
+  if (found == Found::kEnded) *error = notThere + "the show ends at " + Seconds(search.endedAt);
+  if (found == Found::kStarved) *error = notThere + why + kScriptThem;
   return false;
 }
 
@@ -196,24 +204,21 @@ bool CheckShowTimes(SessionOptions& options, std::string* error) {
   // the run up to it.
   ShowSearch search(options, {}, latest);
   std::string why;
-  int status = 0;
-  if (Search(search, &status, &why)) return true;
-  if (status == kStatusUsage) {
+  const Found found = Search(search, &why);
+  if (found == Found::kYes) return true;
+  if (found == Found::kFailed) {
     if (error) *error = why;
     return false;
   }
   // Waiting for a key no script gives ends a headless run there; a window's viewer may press it.
-  const bool starved = status == kStatusKeyStarved;
-  if (starved && !options.headless) return true;
-  const pc::Ns end = starved ? search.starvedAt : search.endedAt;
+  if (found == Found::kStarved && !options.headless) return true;
+  const pc::Ns end = found == Found::kStarved ? search.starvedAt : search.endedAt;
   for (const Asked& a : asked) {
     if (a.at < end) continue;
     if (error) {
-      *error = std::string(a.option) + " " + AsGiven(a.at) + ": the show does not get there: ";
-      if (starved)
-        *error += why + " (script them, e.g. --press y@0)";
-      else
-        *error += "with the keys given it ends at " + Seconds(end);
+      *error = std::string(a.option) + " " + AsGiven(a.at) + ": the show does not get there: " +
+               (found == Found::kStarved ? why + kScriptThem
+                                         : "with the keys given it ends at " + Seconds(end));
     }
     return false;
   }
