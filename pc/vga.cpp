@@ -1,5 +1,5 @@
 // VGA registers, mode set and Input Status 1. Video memory is in vga_memory.cpp, the picture in
-// vga_render.cpp and vga_text.cpp.
+// vga_beam.cpp and vga_text.cpp.
 #include "pc/vga.h"
 
 #include <algorithm>

@@ -34,7 +34,7 @@
 // A frame starts with the vertical retrace pulse (2 lines); the picture begins 37 lines later in
 // the 400-line modes (62 in the 350-line mode 10h) and lasts 400 (350) lines.
 //
-// The picture is composed as the beam scans it (vga_render.cpp): a change in the middle of a
+// The picture is composed as the beam scans it (vga_beam.cpp): a change in the middle of a
 // frame shows from the pixel being scanned at that moment on. At the start of each vertical
 // retrace the VGA completes the picture of the frame just scanned and hands it over (CompletePicture());
 // Render() makes a picture from the memory and palettes as they stand now.
