@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "host/outputs/level_sampler.h"
-#include "host/run/replay.h"
-#include "host/run/session.h"
 #include "host/outputs/sound_filter.h"
+#include "host/run/seek.h"
+#include "host/run/session.h"
 #include "pc/vga.h"
 
 namespace {

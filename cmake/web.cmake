@@ -14,7 +14,7 @@ target_compile_options(velmora_show PRIVATE ${VELMORA_WEB_FLAGS})
 # The parts of the host the page calls (command line, keys, sound levels), listed by name: what
 # writes pictures or video (libpng, FFmpeg) stays out of the page.
 set(VELMORA_WEB_CORE_SOURCES run/command_line.cpp outputs/level_sampler.cpp keys/live_keys.cpp
-    outputs/output_file.cpp keys/pc_keys.cpp run/replay.cpp keys/scripted_keys.cpp
+    outputs/output_file.cpp keys/pc_keys.cpp run/seek.cpp keys/scripted_keys.cpp
     run/settings.cpp outputs/sound_filter.cpp keys/typematic_script.cpp keys/usb_keys.cpp
     platform/files_posix.cpp platform/system_posix.cpp keys/key_log.cpp outputs/message_text.cpp)
 list(TRANSFORM VELMORA_WEB_CORE_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/host/)

@@ -7,7 +7,7 @@
 #include "host/platform/stop_signals.h"
 #include "host/platform/system.h"
 #include "host/run/command_line.h"
-#include "host/run/replay.h"
+#include "host/run/seek.h"
 #include "host/run/session.h"
 #include "host/run/settings.h"
 #include "host/run/stop_watcher.h"

@@ -1,8 +1,6 @@
 // Seeking by replay: the key log's bookkeeping, and whole runs that show a fast-forwarded run
 // lands on the very picture and sound of a run that played up to the same moment with the same
 // keys sent live.
-#include "host/run/replay.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/run/seek.h"
 #include "pc/keyboard.h"
 #include "pc/sound_blaster.h"
 #include "pc/vga.h"

@@ -1,5 +1,5 @@
 // The bytes a live host's keys sent to the stand-in PC, with their show times: what a seek sends
-// again to make the run that played up to there (see host/run/replay.h).
+// again to make the run that played up to there (see host/run/seek.h).
 #pragma once
 
 #include <cstdint>

@@ -9,7 +9,7 @@
 
 #include "host/keys/pc_keys.h"
 #include "host/outputs/message_text.h"
-#include "host/run/replay.h"
+#include "host/run/seek.h"
 #include "host/run/settings.h"
 
 #ifndef VELMORA_VERSION

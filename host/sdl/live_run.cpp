@@ -11,7 +11,7 @@
 #include <set>
 #include <thread>
 
-#include "host/run/replay.h"
+#include "host/run/seek.h"
 #include "host/run/session.h"
 #include "host/run/settings.h"
 #include "host/run/stop_watcher.h"

@@ -9,7 +9,7 @@
 #include "host/keys/live_keys.h"
 #include "host/outputs/level_sampler.h"
 #include "host/outputs/sound_filter.h"
-#include "host/run/replay.h"
+#include "host/run/seek.h"
 #include "pc/sound_blaster.h"
 #include "pc/vga.h"
 

@@ -20,7 +20,7 @@
 #include "host/keys/key_log.h"
 #include "host/keys/pc_keys.h"
 #include "host/outputs/live_recorder.h"
-#include "host/run/replay.h"
+#include "host/run/seek.h"
 #include "host/run/session.h"
 #include "host/sdl/frame_pacing.h"
 

@@ -1,4 +1,4 @@
-#include "host/run/replay.h"
+#include "host/run/seek.h"
 
 #include <algorithm>
 #include <cstdio>
