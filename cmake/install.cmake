@@ -9,7 +9,7 @@
 # Icons made from the logo at build time; the 64-pixel one is carried in the window too.
 if(VELMORA_HOST)
   set(VELMORA_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
-  set(VELMORA_ICON_SIZES 16 32 48 64 128 256)
+  set(VELMORA_ICON_SIZES 16 32 48 64 128 192 256 512)
   set(VELMORA_ICON_PNGS "")
   foreach(size ${VELMORA_ICON_SIZES})
     list(APPEND VELMORA_ICON_PNGS ${VELMORA_ICON_DIR}/velmora-${size}.png)

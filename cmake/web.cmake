@@ -11,21 +11,28 @@ set(VELMORA_WEB_FLAGS -fexceptions)
 target_compile_options(velmora_pc PRIVATE ${VELMORA_WEB_FLAGS})
 target_compile_options(velmora_show PRIVATE ${VELMORA_WEB_FLAGS})
 
-# The parts of the host the page calls (command line, keys, sound levels), listed by name: what
-# writes pictures or video (libpng, FFmpeg) stays out of the page.
+# The parts of the host the page calls, listed by name: the run (ShowRun, as the other hosts run
+# the show), the command line, keys, sound levels. Its file outputs are refused before a run
+# starts: the parts that write them are built but never called, and PNG encoding (libpng) and the
+# video module (FFmpeg) stay out of the page (no_capture.cpp). The page's platform side (no program
+# file, no settings file, no modules) is host/web/system_web.cpp.
 set(VELMORA_WEB_CORE_SOURCES run/command_line.cpp outputs/level_sampler.cpp keys/live_keys.cpp
     outputs/output_file.cpp keys/pc_keys.cpp run/seek.cpp keys/scripted_keys.cpp
     run/settings.cpp outputs/sound_filter.cpp keys/typematic_script.cpp keys/usb_keys.cpp
-    platform/files_posix.cpp platform/system_posix.cpp keys/key_log.cpp outputs/message_text.cpp)
+    platform/files_posix.cpp keys/key_log.cpp outputs/message_text.cpp run/session.cpp
+    run/progress_line.cpp outputs/png_file.cpp outputs/wav_file.cpp outputs/video_file.cpp
+    picture/sharp_scale.cpp picture/text_screen.cpp platform/dos_files.cpp)
 list(TRANSFORM VELMORA_WEB_CORE_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/host/)
 add_library(velmora_web_core STATIC ${VELMORA_WEB_CORE_SOURCES})
 target_link_libraries(velmora_web_core PUBLIC velmora_show)
 target_include_directories(velmora_web_core SYSTEM PUBLIC ${VELMORA_WEB_CLI11})
 target_compile_options(velmora_web_core PRIVATE ${VELMORA_WARNINGS} ${VELMORA_WEB_FLAGS})
-target_compile_definitions(velmora_web_core PRIVATE VELMORA_VERSION="${PROJECT_VERSION}")
+target_compile_definitions(velmora_web_core PRIVATE VELMORA_VERSION="${PROJECT_VERSION}"
+                           VELMORA_VIDEO_MODULE_FROM_BIN="")
 
 set(VELMORA_PAGE_DIR ${CMAKE_BINARY_DIR}/page)
 add_executable(velmora_web ${CMAKE_SOURCE_DIR}/host/web/web_main.cpp
+               ${CMAKE_SOURCE_DIR}/host/web/page_keys.cpp ${CMAKE_SOURCE_DIR}/host/web/system_web.cpp
                ${CMAKE_SOURCE_DIR}/host/web/no_capture.cpp)
 target_link_libraries(velmora_web PRIVATE velmora_web_core)
 target_compile_options(velmora_web PRIVATE ${VELMORA_WARNINGS} ${VELMORA_WEB_FLAGS})
@@ -49,7 +56,8 @@ set_property(TARGET velmora_web APPEND PROPERTY LINK_DEPENDS
 target_link_options(velmora_web PRIVATE
   ${VELMORA_WEB_FLAGS} ${VELMORA_WEB_ASYNCIFY}
   -sENVIRONMENT=web -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sALLOW_MEMORY_GROWTH
-  -sEXPORTED_RUNTIME_METHODS=callMain -sFILESYSTEM=0)
+  -sEXPORTED_RUNTIME_METHODS=callMain,ccall -sFILESYSTEM=0
+  -sEXPORTED_FUNCTIONS=_main,_VelmoraCheck,_VelmoraMomentKeys)
 set_target_properties(velmora_web PROPERTIES OUTPUT_NAME velmora SUFFIX .js
                       RUNTIME_OUTPUT_DIRECTORY ${VELMORA_PAGE_DIR})
 # The linker's JavaScript passes need Debian's node modules (acorn), whatever the environment.
@@ -58,17 +66,40 @@ find_path(VELMORA_NODE_MODULES acorn/package.json PATHS /usr/share/nodejs /usr/l
 set_target_properties(velmora_web PROPERTIES RULE_LAUNCH_LINK
                       "${CMAKE_COMMAND} -E env NODE_PATH=${VELMORA_NODE_MODULES} EM_FROZEN_CACHE=1")
 
-# The page's own files beside the script and the module.
+# The page's own files beside the script and the module, and the icons of its manifest (made from
+# the logo by the native build's make_icons).
 file(GLOB VELMORA_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/host/web/*.html
-     ${CMAKE_SOURCE_DIR}/host/web/*.js ${CMAKE_SOURCE_DIR}/host/web/*.css)
+     ${CMAKE_SOURCE_DIR}/host/web/*.js ${CMAKE_SOURCE_DIR}/host/web/*.css
+     ${CMAKE_SOURCE_DIR}/host/web/*.webmanifest)
+set(VELMORA_PAGE_NAMES velmora.js velmora.wasm)
 foreach(f ${VELMORA_PAGE_FILES})
   get_filename_component(name ${f} NAME)
   add_custom_command(OUTPUT ${VELMORA_PAGE_DIR}/${name}
                      COMMAND ${CMAKE_COMMAND} -E copy ${f} ${VELMORA_PAGE_DIR}/${name}
                      DEPENDS ${f} VERBATIM)
   list(APPEND VELMORA_PAGE_OUTPUTS ${VELMORA_PAGE_DIR}/${name})
+  list(APPEND VELMORA_PAGE_NAMES ${name})
 endforeach()
-add_custom_target(velmora_page ALL DEPENDS ${VELMORA_PAGE_OUTPUTS})
+foreach(size 192 512)
+  set(icon ${VELMORA_NATIVE_BUILD_DIR}/icons/velmora-${size}.png)
+  if(NOT EXISTS ${icon})
+    message(FATAL_ERROR "${icon} is missing: build the native program first")
+  endif()
+  add_custom_command(OUTPUT ${VELMORA_PAGE_DIR}/icon-${size}.png
+                     COMMAND ${CMAKE_COMMAND} -E copy ${icon} ${VELMORA_PAGE_DIR}/icon-${size}.png
+                     DEPENDS ${icon} VERBATIM)
+  list(APPEND VELMORA_PAGE_OUTPUTS ${VELMORA_PAGE_DIR}/icon-${size}.png)
+  list(APPEND VELMORA_PAGE_NAMES icon-${size}.png)
+endforeach()
+# The service worker last, named after everything else.
+add_custom_command(OUTPUT ${VELMORA_PAGE_DIR}/sw.js
+                   COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${VELMORA_PAGE_DIR}
+                           -DTEMPLATE=${CMAKE_SOURCE_DIR}/host/web/sw.js.in
+                           "-DFILES=${VELMORA_PAGE_NAMES}" -P ${CMAKE_SOURCE_DIR}/cmake/web_sw.cmake
+                   DEPENDS ${VELMORA_PAGE_OUTPUTS} velmora_web ${CMAKE_SOURCE_DIR}/host/web/sw.js.in
+                           ${CMAKE_SOURCE_DIR}/cmake/web_sw.cmake
+                   VERBATIM)
+add_custom_target(velmora_page ALL DEPENDS ${VELMORA_PAGE_OUTPUTS} ${VELMORA_PAGE_DIR}/sw.js)
 add_dependencies(velmora_page velmora_web)
 
 # The browser test: the page in Debian's Chromium against the native program (tests/web; its

@@ -11,8 +11,9 @@
 // resampled by area, so small icons average the cells and large ones keep the logo's pixels sharp
 // with blended edges.
 //
-// Writes <icon dir>/velmora-<N>.png for N = 16, 32, 48, 64, 128, 256 (installed as the hicolor
-// theme's apps/velmora.png), and the 64-pixel icon as carried bytes for the window.
+// Writes <icon dir>/velmora-<N>.png for N = 16, 32, 48, 64, 128, 192, 256, 512 (installed as the
+// hicolor theme's apps/velmora.png; the web page's manifest takes 192 and 512), and the 64-pixel
+// icon as carried bytes for the window.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -30,7 +31,7 @@ namespace {
 
 constexpr int kLogoW = 320, kLogoH = 160;
 constexpr int kCropX = 107, kCropY = 14, kCropW = 106, kCropH = 88;
-constexpr int kSizes[] = {16, 32, 48, 64, 128, 256};
+constexpr int kSizes[] = {16, 32, 48, 64, 128, 192, 256, 512};
 
 // The logo pixel's grey level 0..255 as the main part shows it at rest: the DAC's 6-bit level
 // of TargetGreys, scaled to 8 bits.

@@ -9,25 +9,32 @@ void LiveKeys::Send(pc::Machine& m, const std::vector<std::uint8_t>& bytes) {
   if (log_) log_->Add(m.Now(), bytes);
 }
 
-void LiveKeys::Down(pc::Machine& m, int hostKey, PcKey key) {
-  if (!held_.emplace(hostKey, key).second) return;
+void LiveKeys::Press(pc::Machine& m, PcKey key) {
   Send(m, MakeBytes(key));
   typematic_.Press(key, m.Now());
+  if (observer_) observer_(m.Now(), true, key);
+}
+
+void LiveKeys::Release(pc::Machine& m, PcKey key) {
+  Send(m, BreakBytes(key));
+  typematic_.Release(key);
+  if (observer_) observer_(m.Now(), false, key);
+}
+
+void LiveKeys::Down(pc::Machine& m, int hostKey, PcKey key) {
+  if (!held_.emplace(hostKey, key).second) return;
+  Press(m, key);
 }
 
 void LiveKeys::Up(pc::Machine& m, int hostKey) {
   auto it = held_.find(hostKey);
   if (it == held_.end()) return;
-  Send(m, BreakBytes(it->second));
-  typematic_.Release(it->second);
+  Release(m, it->second);
   held_.erase(it);
 }
 
 void LiveKeys::ReleaseAll(pc::Machine& m) {
-  for (const auto& [hostKey, key] : held_) {
-    Send(m, BreakBytes(key));
-    typematic_.Release(key);
-  }
+  for (const auto& [hostKey, key] : held_) Release(m, key);
   held_.clear();
 }
 

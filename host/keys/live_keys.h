@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -20,6 +21,10 @@ class LiveKeys {
   // null.
   explicit LiveKeys(KeyLog* log = nullptr) : log_(log) {}
 
+  // Told of every press and release sent (not the repeats), e.g. to replay them as key changes.
+  using Observer = std::function<void(pc::Ns at, bool down, PcKey key)>;
+  void Observe(Observer observer) { observer_ = std::move(observer); }
+
   // Host key hostKey (the host's own number for it) went down and stands for key. A key already
   // held (the host's auto-repeat) sends nothing.
   void Down(pc::Machine& m, int hostKey, PcKey key);
@@ -32,10 +37,13 @@ class LiveKeys {
 
  private:
   void Send(pc::Machine& m, const std::vector<std::uint8_t>& bytes);
+  void Press(pc::Machine& m, PcKey key);
+  void Release(pc::Machine& m, PcKey key);
 
   KeyLog* log_;
   std::map<int, PcKey> held_;
   Typematic typematic_;
+  Observer observer_;
 };
 
 }  // namespace host

@@ -1,7 +1,8 @@
-// The browser's side of velmora in a web page: the start button, the canvas, Web Audio, keys and
-// the clock that the show follows. The show itself (velmora.js and velmora.wasm) calls the
-// functions of VelmoraPage from its pacing tick; window.velmora shows the run's state to scripts
-// (the browser test reads the trace, the frames and the sound from it).
+// The browser's side of velmora in a web page: the start button, the canvas, Web Audio, keys (the
+// keyboard's and the on-screen ones), the controls and the clock that the show follows. The show
+// itself (velmora.js and velmora.wasm) calls the functions of VelmoraPage from its pacing tick;
+// window.velmora shows the run's state to scripts (the browser test reads the trace, the frames
+// and the sound from it).
 'use strict';
 
 // KeyboardEvent.code names to USB keyboard usages, the numbering the show's key mapping takes.
@@ -24,45 +25,76 @@ const kUsageOfCode = (() => {
   return u;
 })();
 
+// The page's own options; every other one is the program's (?cpu=80286 is --cpu 80286). mute
+// plays without sound (the show follows the wall clock); pace=off runs as fast as it can and
+// capture-sound keeps what the audio thread played (both for tests).
+const kOwnOptions = new Set(['mute', 'pace', 'capture-sound']);
+
 // The page's address as the program's arguments: ?cpu=80286&press=y@0 is --cpu 80286 --press y@0.
-// mute (no sound: the show follows the wall clock) and pace=off (as fast as it can, for tests)
-// are the page's own. A plus sign stays a plus sign (press=y@1+2 is a hold).
+// A plus sign stays a plus sign (press=y@1+2 is a hold). Each option keeps its spelling in the
+// address (raw) for the messages and for links; a malformed percent escape is a problem of its
+// own, not an error of the page.
 function PageArguments(search) {
-  const args = [], own = {mute: false, pace: true, captureSound: false};
-  for (const part of search.replace(/^\?/, '').split('&')) {
-    if (!part) continue;
-    const eq = part.indexOf('=');
-    const name = decodeURIComponent(eq < 0 ? part : part.slice(0, eq));
-    const value = eq < 0 ? null : decodeURIComponent(part.slice(eq + 1));
+  const options = [], problems = [];
+  const own = {mute: false, pace: true, captureSound: false};
+  for (const raw of search.replace(/^\?/, '').split('&')) {
+    if (!raw) continue;
+    const eq = raw.indexOf('=');
+    let name, value;
+    try {
+      name = decodeURIComponent(eq < 0 ? raw : raw.slice(0, eq));
+      value = eq < 0 ? null : decodeURIComponent(raw.slice(eq + 1));
+    } catch {
+      problems.push(`${raw}: a malformed percent escape (% must be followed by two hex digits)`);
+      continue;
+    }
     if (name === 'mute') own.mute = true;
     else if (name === 'pace') own.pace = value !== 'off';
     else if (name === 'capture-sound') own.captureSound = true;
-    else args.push('--' + name, ...(value === null ? [] : [value]));
+    else options.push({raw, name, value, args: ['--' + name, ...(value === null ? [] : [value])]});
   }
-  return {args, own};
+  return {options, args: options.flatMap((o) => o.args), own, problems};
 }
 
+const kFrameNsNum = 14368000000n, kFrameNsDen = 1007n;  // one VGA frame: 14368000000 / 1007 ns
+const FrameStartNs = (frame) => (BigInt(frame) * kFrameNsNum) / kFrameNsDen;
+// Show time as the page writes it: 1:05.3, or 45.2 s.
+function ShowTime(ms) {
+  const s = ms / 1000;
+  if (s < 60) return s.toFixed(1) + ' s';
+  return Math.floor(s / 60) + ':' + (s % 60).toFixed(1).padStart(4, '0');
+}
+
+// The on-screen keys, by the names the show's host gives them: the label, and the key events
+// (code names) a tap sends, in order; the release sends them back in reverse.
+const kTouchKey = (name) => {
+  if (name === 'ctrl+break') return {label: 'Ctrl+Break', codes: ['ControlLeft', 'Pause']};
+  if (name === 'esc') return {label: 'Esc', codes: ['Escape']};
+  if (name === 'space') return {label: 'Space', codes: ['Space']};
+  if (/^f\d+$/.test(name)) return {label: name.toUpperCase(), codes: [name.toUpperCase()]};
+  if (/^\d$/.test(name)) return {label: name, codes: ['Digit' + name]};
+  return {label: name.toUpperCase(), codes: ['Key' + name.toUpperCase()]};
+};
+
 const VelmoraPage = (() => {
-  const {args, own} = PageArguments(location.search);
-  const canvas = document.getElementById('screen-canvas');
-  const box = document.getElementById('screen');
-  const startButton = document.getElementById('start');
-  const status = document.getElementById('status');
-  const context2d = canvas.getContext('2d', {alpha: false});
-  // The picture at its native size, as the show's VGA hands it over (tests read it).
-  const picture = document.createElement('canvas');
-  const pictureContext = picture.getContext('2d', {alpha: false});
+  const {options, args, own, problems} = PageArguments(location.search);
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('screen-canvas'), stage = $('stage'), startButton = $('start');
+  const status = $('status'), noticeBox = $('notice'), touchKeys = $('touch-keys');
+  const context2d = canvas.getContext('2d', {alpha: false, desynchronized: true});
   const state = {
-    state: 'loading', trace: [], framesDrawn: 0, frame: null, ended: null, args,
-    soundBlocks: 0, soundPeak: 0, picture,
+    state: 'loading', trace: [], framesDrawn: 0, frame: null, drawnFrame: null, ended: null, args,
+    soundBlocks: 0, soundPeak: 0, picture: canvas, firstPicture: null, keysShown: '',
+    problems: [...problems], paused: false, runs: 0, moment: null,
   };
   window.velmora = state;
 
   // --- the clock ----------------------------------------------------------------------------------
-  // With sound: the audio clock (show time t plays at audio time t0 + t). Muted: the wall clock,
-  // standing still while the tab is hidden.
-  let audio = null, node = null, t0 = 0, wallStart = 0, wallPausedAt = null;
+  // With sound: the audio clock (show time t plays at audio time t0 + t). Muted: the wall clock.
+  // Both stand still while the tab is hidden or the show is paused.
+  let audio = null, node = null, gainNode = null, t0 = 0, wallStart = 0, wallHeldAt = null;
   const kRequestedRate = 44100;
+  const holds = new Set();  // why the clock stands still: 'hidden', 'paused'
 
   async function OpenAudio() {
     if (own.mute || !window.AudioWorkletNode) return;
@@ -71,14 +103,16 @@ const VelmoraPage = (() => {
       await audio.audioWorklet.addModule('sound_worklet.js');
       node = new AudioWorkletNode(audio, 'velmora-sound',
                                   {numberOfInputs: 0, outputChannelCount: [1]});
-      node.connect(audio.destination);
+      gainNode = audio.createGain();
+      node.connect(gainNode).connect(audio.destination);
       node.port.onmessage = (e) => {
         if (e.data.type === 'dump' && dumpWaiter) dumpWaiter(e.data), dumpWaiter = null;
       };
       if (own.captureSound) node.port.postMessage({type: 'capture'});
+      ApplyVolume();
     } catch (e) {
       console.warn('velmora: no sound (' + e + '); playing silently');
-      audio = node = null;
+      audio = node = gainNode = null;
     }
   }
   const audioReady = OpenAudio();
@@ -86,7 +120,7 @@ const VelmoraPage = (() => {
   function ClockMs() {
     if (!own.pace) return Infinity;
     if (audio) return (audio.currentTime - t0) * 1000;
-    return (wallPausedAt ?? performance.now()) - wallStart;
+    return (wallHeldAt ?? performance.now()) - wallStart;
   }
   // Show time showMs plays this long after now: the samples made from there on reach the audio
   // thread some milliseconds after the clock was read, and would otherwise come too late to play.
@@ -96,24 +130,30 @@ const VelmoraPage = (() => {
       t0 = audio.currentTime + kRebaseMarginS - showMs / 1000;
       node.port.postMessage({type: 'start', frame: Math.round(t0 * audio.sampleRate)});
     } else {
-      wallStart = (wallPausedAt ?? performance.now()) - showMs;
+      wallStart = (wallHeldAt ?? performance.now()) - showMs;
     }
   }
-
-  // A hidden tab stops the clock (and the sound); the show, waiting for an animation frame that
-  // does not come, stops with it, and both go on in step when the tab is shown again.
-  document.addEventListener('visibilitychange', () => {
-    if (document.hidden) {
+  // The show, waiting for a clock that stands still, stands still with it.
+  function Hold(why, on) {
+    const before = holds.size;
+    if (on) holds.add(why);
+    else holds.delete(why);
+    if (before === 0 && holds.size > 0) {
       keyEvents.push(-2);
       if (audio) audio.suspend();
-      else if (wallPausedAt === null) wallPausedAt = performance.now();
-    } else {
+      else wallHeldAt = performance.now();
+    } else if (before > 0 && holds.size === 0) {
       if (audio) audio.resume();
-      else if (wallPausedAt !== null) wallStart += performance.now() - wallPausedAt, wallPausedAt = null;
+      else if (wallHeldAt !== null) wallStart += performance.now() - wallHeldAt, wallHeldAt = null;
     }
-  });
+  }
+  document.addEventListener('visibilitychange', () => Hold('hidden', document.hidden));
 
   // --- pictures -------------------------------------------------------------------------------------
+  // The canvas holds the picture at its native size; the browser scales it to the 4:3 box. From
+  // twice the size up it scales by whole pixels (nearest), which keeps them sharp and costs the
+  // compositor far less than smoothing; smaller (the 720-pixel text screen on a small window), it
+  // smooths, as nearest would make some columns of a letter twice as wide as others.
   let image = null, pending = false, frameWaiters = [];
   function Frame(rgba, w, h, aspect, frame) {
     if (!image || image.width !== w || image.height !== h) image = new ImageData(w, h);
@@ -121,30 +161,36 @@ const VelmoraPage = (() => {
     pending = true;
     state.frame = frame;
   }
-  // Sharp scaling, as in the window: the picture is drawn onto the screen canvas enlarged by whole
-  // pixels (as many as fit the 4:3 box in each direction), and the browser scales that smoothly
-  // to the box. Pixels stay even and sharp at any size, text included.
-  function ScaleToBox() {
-    if (!picture.width) return;
-    const dpr = window.devicePixelRatio || 1;
-    const kx = Math.max(1, Math.floor((canvas.clientWidth * dpr) / picture.width));
-    const ky = Math.max(1, Math.floor((canvas.clientHeight * dpr) / picture.height));
-    if (canvas.width !== picture.width * kx || canvas.height !== picture.height * ky)
-      canvas.width = picture.width * kx, canvas.height = picture.height * ky;
-    context2d.imageSmoothingEnabled = false;
-    context2d.drawImage(picture, 0, 0, canvas.width, canvas.height);
+  function SameFrame(frame) {
+    if (!pending) pendingSame = frame;
+    state.frame = frame;
   }
-  new ResizeObserver(ScaleToBox).observe(canvas);
+  let pendingSame = null;
+  function ChooseScaling() {
+    const dpr = window.devicePixelRatio || 1;
+    const k = Math.min(canvas.clientWidth * dpr / canvas.width,
+                       canvas.clientHeight * dpr / canvas.height);
+    canvas.classList.toggle('pixelated', k >= 2);
+  }
+  new ResizeObserver(ChooseScaling).observe(canvas);
   function Draw() {
     if (pending) {
-      if (picture.width !== image.width || picture.height !== image.height)
-        picture.width = image.width, picture.height = image.height;
-      pictureContext.putImageData(image, 0, 0);
-      ScaleToBox();
+      if (canvas.width !== image.width || canvas.height !== image.height) {
+        canvas.width = image.width, canvas.height = image.height;
+        ChooseScaling();
+      }
+      context2d.putImageData(image, 0, 0);
       pending = false;
+      state.drawnFrame = state.frame;
       state.framesDrawn++;
-      if (state.framesDrawn === 1) state.firstFrameMs = performance.now();
+      if (state.framesDrawn === 1) {
+        state.firstFrameMs = performance.now();
+        state.firstPicture = new ImageData(new Uint8ClampedArray(image.data), image.width);
+      }
+    } else if (pendingSame !== null) {
+      state.drawnFrame = pendingSame;
     }
+    pendingSame = null;
   }
   function OnAnimationFrame() {
     Draw();
@@ -154,7 +200,8 @@ const VelmoraPage = (() => {
     requestAnimationFrame(OnAnimationFrame);
   }
   requestAnimationFrame(OnAnimationFrame);
-  // Without pacing the show need not wait for the screen: a message comes back at once.
+  // Without pacing (and in a replay) the show need not wait for the screen: a message comes back
+  // at once.
   const channel = new MessageChannel();
   let channelWaiters = [];
   channel.port1.onmessage = () => {
@@ -162,20 +209,28 @@ const VelmoraPage = (() => {
     channelWaiters = [];
     for (const w of waiters) w();
   };
+  const Briefly = () => new Promise((resolve) => {
+    channelWaiters.push(resolve);
+    channel.port2.postMessage(0);
+  });
   function NextAnimationFrame() {
-    if (!own.pace && !document.hidden) {
-      return new Promise((resolve) => channelWaiters.push(resolve), channel.port2.postMessage(0));
-    }
+    if (!own.pace && !document.hidden) return Briefly();
     return new Promise((resolve) => frameWaiters.push(resolve));
   }
 
   // --- sound --------------------------------------------------------------------------------------
-  let gain = 1;
+  let volume = 100, muted = false;
+  function ApplyVolume() {
+    if (gainNode) gainNode.gain.value = muted ? 0 : volume / 100;
+    $('volume').value = volume;
+    $('mute').textContent = muted ? 'Sound on' : 'Mute';
+    $('mute').setAttribute('aria-pressed', String(muted));
+  }
   function Sound(samples, first) {
     const f = new Float32Array(samples.length);
     let peak = state.soundPeak;
     for (let i = 0; i < samples.length; ++i) {
-      f[i] = (samples[i] / 32768) * gain;
+      f[i] = samples[i] / 32768;
       peak = Math.max(peak, Math.abs(samples[i]));
     }
     state.soundPeak = peak;
@@ -191,24 +246,45 @@ const VelmoraPage = (() => {
     node.port.postMessage({type: 'dump'});
   });
 
+  // --- notices over the picture, as the window's title bar gives them --------------------------------
+  let noticeTimer = null;
+  function Notice(text) {
+    noticeBox.textContent = text;
+    noticeBox.hidden = false;
+    clearTimeout(noticeTimer);
+    noticeTimer = setTimeout(() => noticeBox.hidden = true, 1500);
+  }
+
   // --- keys ---------------------------------------------------------------------------------------
   const keyEvents = [];
-  function ToggleFullscreen() {
-    if (document.fullscreenElement) document.exitFullscreen();
-    else box.requestFullscreen().catch(() => {});
+  const Playing = () => state.state === 'running' && !state.paused;
+  function SendKey(code, down, {symbol = 0, ctrl = false} = {}) {
+    keyEvents.push(kUsageOfCode[code] | (symbol << 16) | (down << 24) | (ctrl << 25));
   }
   function OnKey(e) {
     if (e.metaKey) return;
-    if (e.code === 'F11') {  // the page's own key, as in the window: full screen
-      if (e.type === 'keydown' && !e.repeat) ToggleFullscreen();
+    if (e.target instanceof HTMLInputElement) return;
+    const down = e.type === 'keydown';
+    // The page's own keys, as in the window; the show never sees them.
+    const ctrl = e.ctrlKey;
+    const own = e.code === 'F11' ? ToggleFullscreen
+              : e.code === 'Pause' && !ctrl ? TogglePause
+              : e.code === 'KeyL' && !ctrl && !e.altKey ? ShareMoment
+              : ctrl && e.code === 'KeyM' ? ToggleMute
+              : ctrl && e.code === 'ArrowUp' ? () => StepVolume(+10)
+              : ctrl && e.code === 'ArrowDown' ? () => StepVolume(-10)
+              : ctrl && e.code === 'ArrowLeft' ? () => SeekBy(-10000)
+              : ctrl && e.code === 'ArrowRight' ? () => SeekBy(+10000) : null;
+    if (own) {
+      if (down && !e.repeat) own();
       e.preventDefault();
       return;
     }
     if (state.state === 'ready' || state.state === 'loading') {
-      if (e.type === 'keydown') e.preventDefault(), Start();
+      if (down && !startButton.disabled) e.preventDefault(), Start();
       return;
     }
-    if (state.state !== 'running') return;
+    if (!Playing() && down) return;
     const usage = kUsageOfCode[e.code];
     if (usage === undefined) return;
     e.preventDefault();
@@ -217,13 +293,180 @@ const VelmoraPage = (() => {
     let symbol = 0;
     if (e.key.length === 1 && /[a-z0-9]/i.test(e.key) && !e.code.startsWith('Numpad'))
       symbol = e.key.toLowerCase().charCodeAt(0);
-    keyEvents.push(usage | (symbol << 16) | ((e.type === 'keydown') << 24) | (e.ctrlKey << 25));
+    SendKey(e.code, down, {symbol, ctrl: e.ctrlKey});
   }
   window.addEventListener('keydown', OnKey);
   window.addEventListener('keyup', OnKey);
   window.addEventListener('blur', () => keyEvents.push(-2));
 
+  // The on-screen keys: a tap presses and releases, a held button holds the key (the show's
+  // keyboard repeats it). They take the keyboard's path: the same key events, the same codes.
+  function PressTouchKey(button, down) {
+    if (down === button.classList.contains('held')) return;
+    if (down && !Playing()) return;
+    button.classList.toggle('held', down);
+    const {codes} = kTouchKey(button.dataset.key);
+    const ctrl = codes[0] === 'ControlLeft';
+    for (const code of down ? codes : [...codes].reverse()) {
+      const symbol = /^(Key|Digit)/.test(code) ? code.slice(-1).toLowerCase().charCodeAt(0) : 0;
+      SendKey(code, down, {symbol, ctrl: ctrl && code !== 'ControlLeft'});
+    }
+  }
+  function KeysShown(names) {
+    state.keysShown = names;
+    const wanted = names ? names.split(' ') : [];
+    for (const b of [...touchKeys.children]) if (b.classList.contains('held')) PressTouchKey(b, false);
+    touchKeys.replaceChildren(...wanted.map((name) => {
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.className = 'key';
+      b.dataset.key = name;
+      b.textContent = kTouchKey(name).label;
+      b.addEventListener('pointerdown', (e) => {
+        e.preventDefault();
+        b.setPointerCapture(e.pointerId);
+        PressTouchKey(b, true);
+      });
+      for (const type of ['pointerup', 'pointercancel', 'lostpointercapture'])
+        b.addEventListener(type, () => PressTouchKey(b, false));
+      b.addEventListener('contextmenu', (e) => e.preventDefault());
+      return b;
+    }));
+  }
+  // A touch screen shows the keys: a coarse pointer, or as soon as the page sees a touch.
+  const TouchSeen = () => document.body.classList.add('touch');
+  if (matchMedia('(pointer: coarse)').matches) TouchSeen();
+  window.addEventListener('pointerdown', (e) => e.pointerType === 'touch' && TouchSeen(),
+                          {capture: true});
+  window.addEventListener('touchstart', TouchSeen, {capture: true, passive: true});
+
+  // --- the controls -------------------------------------------------------------------------------
+  function ToggleFullscreen() {
+    if (document.fullscreenElement) return document.exitFullscreen().catch(() => {});
+    stage.requestFullscreen({navigationUI: 'hide'}).then(() => {
+      // On a phone, full screen and landscape together, where the browser allows it.
+      if (document.body.classList.contains('touch'))
+        screen.orientation?.lock?.('landscape').catch(() => {});
+    }).catch(() => {});
+  }
+  function TogglePause() {
+    if (state.state !== 'running') return;
+    state.paused = !state.paused;
+    Hold('paused', state.paused);
+    $('pause').textContent = state.paused ? 'Resume' : 'Pause';
+    $('pause').setAttribute('aria-pressed', String(state.paused));
+    Notice(state.paused ? 'paused' : 'playing');
+  }
+  function StepVolume(step) {
+    volume = Math.max(0, Math.min(100, volume + step));
+    muted = false;
+    ApplyVolume();
+    Notice('volume ' + volume + ' %');
+  }
+  function ToggleMute() {
+    muted = !muted;
+    ApplyVolume();
+    Notice(muted ? 'muted' : 'volume ' + volume + ' %');
+  }
+  // A seek replays the show from power-on with the keys pressed so far, as the window does.
+  let seekMs = 0;
+  function SeekBy(ms) {
+    if (state.state !== 'running') return;
+    seekMs += ms;
+    const to = Math.max(0, Number(FrameStartNs(state.drawnFrame ?? 0)) / 1e6 + seekMs);
+    Notice((ms < 0 ? 'back to ' : 'ahead to ') + ShowTime(to));
+  }
+  // The address of this moment: the options given, every key pressed so far with its show time,
+  // and start-at the time of the picture on screen (just after the retrace that handed it over,
+  // on a whole millisecond). Opened, it plays the same run and starts on the same picture.
+  function MomentLink() {
+    if (state.drawnFrame === null || !Module.ccall) return null;
+    const atNs = ((FrameStartNs(state.drawnFrame) + 1999999n) / 1000000n) * 1000000n;
+    const keys = Module.ccall('VelmoraMomentKeys', 'string', ['number'], [Number(atNs)]);
+    const kept = options.filter((o) => !['start-at', 'stop-at', 'keys'].includes(o.name))
+                        .map((o) => o.raw);
+    if (own.mute) kept.push('mute');
+    if (keys) kept.push('keys=' + keys);
+    kept.push('start-at=' + (Number(atNs) / 1e9).toFixed(3));
+    return {url: location.origin + location.pathname + '?' + kept.join('&'), atNs: Number(atNs),
+            frame: state.drawnFrame};
+  }
+  function ShareMoment() {
+    if (state.state !== 'running' && state.state !== 'ended') return;
+    const moment = MomentLink();
+    if (!moment) return;
+    moment.picture = new Uint8ClampedArray(context2d.getImageData(0, 0, canvas.width, canvas.height).data);
+    state.moment = moment;
+    const field = $('moment');
+    field.value = moment.url;
+    field.hidden = false;
+    const copied = navigator.clipboard?.writeText(moment.url);
+    (copied ?? Promise.reject()).then(() => Notice('link to ' + ShowTime(moment.atNs / 1e6) + ' copied'),
+                                      () => (field.select(), Notice('link to ' + ShowTime(moment.atNs / 1e6) + ' below')));
+  }
+  let againWaiter = null;
+  function PlayAgain() {
+    if (state.state !== 'ended' || !againWaiter) return;
+    $('again').hidden = true;
+    status.textContent = '';
+    state.state = 'running';
+    state.ended = null;
+    if (audio) audio.resume();
+    const w = againWaiter;
+    againWaiter = null;
+    w();
+  }
+  $('fullscreen').addEventListener('click', ToggleFullscreen);
+  $('pause').addEventListener('click', TogglePause);
+  $('back').addEventListener('click', () => SeekBy(-10000));
+  $('ahead').addEventListener('click', () => SeekBy(+10000));
+  $('mute').addEventListener('click', ToggleMute);
+  $('volume').addEventListener('input', (e) => {
+    volume = Number(e.target.value), muted = false;
+    ApplyVolume();
+    Notice('volume ' + volume + ' %');
+  });
+  $('link').addEventListener('click', ShareMoment);
+  $('again').addEventListener('click', PlayAgain);
+
   // --- start and end -------------------------------------------------------------------------------
+  // The address's options, checked by the program's own parser before the start: each bad one
+  // in the address's spelling, with what is wrong.
+  function CheckOptions() {
+    const Check = (list) => Module.ccall('VelmoraCheck', 'string', ['string'], [list.join('\n')]);
+    for (const o of options) {
+      let why = Check(o.args);
+      if (!why) continue;
+      // The program names the option as its command line does (--cpu 9000: ...).
+      for (const prefix of [o.args.join(' ') + ': ', o.args[0] + ': '])
+        if (why.startsWith(prefix)) why = why.slice(prefix.length);
+      if (/not expected/.test(why)) why = 'not an option of the page';
+      state.problems.push(`${o.raw}: ${why}`);
+    }
+    if (state.problems.length === 0) {
+      const why = Check(args);
+      if (why) state.problems.push(why.replace(/--([a-z-]+) /g, '$1='));
+    }
+    const list = $('problems');
+    list.replaceChildren(...state.problems.map((p) => {
+      const li = document.createElement('li');
+      li.textContent = p;
+      return li;
+    }));
+    list.hidden = state.problems.length === 0;
+  }
+  // What the start button will play.
+  function StartLabel() {
+    if (state.problems.length) return 'Not started: the address has ' +
+        (state.problems.length === 1 ? 'a problem' : state.problems.length + ' problems');
+    const startAt = options.filter((o) => o.name === 'start-at').at(-1)?.value;
+    const seconds = Number(startAt);
+    const at = startAt === undefined ? '' : startAt !== '' && isFinite(seconds)
+        ? ' at ' + ShowTime(seconds * 1000) : ' at ' + startAt;
+    if (options.some((o) => o.name === 'keys')) return 'Play the shared moment' + at;
+    return at ? 'Start the show' + at : 'Start the show';
+  }
+
   async function Start() {
     if (state.state !== 'ready') {
       state.startWanted = true;
@@ -232,16 +475,17 @@ const VelmoraPage = (() => {
     state.state = 'starting';
     state.clickMs = performance.now();
     startButton.hidden = true;
+    document.body.classList.add('playing');
     status.textContent = '';
     await audioReady;
     if (audio) {
-      // Browsers let sound start only from a click or a key: this is that moment.
+      // Browsers let sound start only from a click, a tap or a key: this is that moment.
       const running = audio.resume().then(() => true);
       const late = new Promise((resolve) => setTimeout(() => resolve(false), 1000));
       if (!(await Promise.race([running, late]))) {
         console.warn('velmora: the sound device does not start; playing silently');
         audio.close();
-        audio = node = null;
+        audio = node = gainNode = null;
       }
     }
     state.soundRate = audio ? audio.sampleRate : kRequestedRate;
@@ -253,40 +497,63 @@ const VelmoraPage = (() => {
     Module.callMain(args);
   }
   startButton.addEventListener('click', Start);
-  document.getElementById('fullscreen').addEventListener('click', ToggleFullscreen);
 
   function Ended(code, message, frame, showNs) {
     state.state = 'ended';
     state.ended = {status: code, message, frame, showNs};
+    if (state.paused) TogglePause();
     Draw();
-    if (audio) setTimeout(() => audio && audio.suspend(), 500);
+    KeysShown('');
+    if (audio) setTimeout(() => state.state === 'ended' && audio && audio.suspend(), 500);
+    // The program's messages name options as its command line does (--start-at 45): the page
+    // spells them as its address does (start-at=45).
+    message = message.replace(/--([a-z][a-z-]*) /g, '$1=').replace(/--([a-z][a-z-]*)/g, '$1');
+    state.ended.message = message;
     status.textContent = message || (code === 0 ? 'The show has ended.' : 'The show ended with status ' + code + '.');
     status.classList.toggle('error', code !== 0);
+    $('again').hidden = false;
   }
 
   window.Module = {
     noInitialRun: true,
     onRuntimeInitialized() {
+      CheckOptions();
       state.state = 'ready';
       state.readyMs = performance.now();
-      startButton.disabled = false;
-      startButton.textContent = 'Start the show';
-      if (state.startWanted) Start();
+      startButton.textContent = StartLabel();
+      startButton.disabled = state.problems.length > 0;
+      if (state.startWanted && !startButton.disabled) Start();
     },
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
   };
+  ApplyVolume();
+
+  // After one visit the page's files are kept, and the page plays without the network.
+  if ('serviceWorker' in navigator && location.protocol !== 'file:')
+    navigator.serviceWorker.register('sw.js').catch((e) => console.warn('velmora: offline copy: ' + e));
 
   return {
     clockMs: ClockMs,
     rebase: Rebase,
     nextKey: () => (keyEvents.length ? keyEvents.shift() : -1),
+    seekWanted: () => seekMs !== 0,
+    takeSeek: () => {
+      const ms = seekMs;
+      seekMs = 0;
+      return ms;
+    },
     soundRate: () => state.soundRate || kRequestedRate,
-    setVolume: (percent) => { gain = percent / 100; },
+    setVolume: (percent) => (volume = percent, ApplyVolume()),
     trace: (line) => state.trace.push(line),
+    runBegins: () => (state.trace = [], state.runs++),
+    keysShown: KeysShown,
     frame: Frame,
+    sameFrame: SameFrame,
     sound: Sound,
     ended: Ended,
     nextAnimationFrame: NextAnimationFrame,
+    briefly: Briefly,
+    waitForAgain: () => new Promise((resolve) => againWaiter = resolve),
   };
 })();

@@ -20,7 +20,9 @@ class VelmoraSound extends AudioWorkletProcessor {
         if (m.first < due) this.late += Math.min(m.samples.length, due - m.first);
       }
     } else if (m.type === 'start') {
+      // The clock starts again (the start, a seek): what was sent before belongs to another time.
       this.startFrame = m.frame;
+      this.blocks = [];
     } else if (m.type === 'capture') {
       this.capture = [];
     } else if (m.type === 'dump') {
@@ -34,12 +36,20 @@ class VelmoraSound extends AudioWorkletProcessor {
     out.fill(0);
     if (this.startFrame === null) return true;
     const index = currentFrame - this.startFrame;  // the sample due at out[0]
-    for (let k = 0; k < out.length; ++k) {
+    // Block by block: each lends the part of it that falls in this quantum.
+    for (let k = 0; k < out.length;) {
       const n = index + k;
       while (this.blocks.length && this.blocks[0].first + this.blocks[0].samples.length <= n)
         this.blocks.shift();
       const b = this.blocks[0];
-      if (b && b.first <= n) out[k] = b.samples[n - b.first];
+      if (!b) break;
+      if (b.first > n) {
+        k = Math.min(out.length, b.first - index);  // silence up to the block
+        continue;
+      }
+      const count = Math.min(out.length - k, b.first + b.samples.length - n);
+      out.set(b.samples.subarray(n - b.first, n - b.first + count), k);
+      k += count;
     }
     if (this.capture) {
       const last = this.capture[this.capture.length - 1];

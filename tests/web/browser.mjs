@@ -10,7 +10,8 @@ export function ChromiumPath() {
   throw new Error('no Chromium found: install Debian\'s chromium or set VELMORA_CHROMIUM');
 }
 
-export async function LaunchChromium(userDataDir) {
+// contextOptions: Playwright's, e.g. a phone's {viewport, isMobile, hasTouch, deviceScaleFactor}.
+export async function LaunchChromium(userDataDir, contextOptions = {}) {
   return chromium.launchPersistentContext(userDataDir, {
     executablePath: ChromiumPath(),
     headless: true,
@@ -18,5 +19,6 @@ export async function LaunchChromium(userDataDir) {
            '--disable-background-networking', '--disable-component-update', '--disable-sync',
            '--autoplay-policy=user-gesture-required'],
     viewport: {width: 1000, height: 900},
+    ...contextOptions,
   });
 }

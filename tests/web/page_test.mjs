@@ -134,21 +134,41 @@ describe('the page shows what the native program shows', () => {
     });
   }
 
-  test('options the page cannot take end it with a message', async () => {
-    for (const [options, message] of [
-      [[['cpu', '9000']], /--cpu 9000/],
-      [[['trace', 'x.jsonl']], /--trace: not in a web page/],
-      [[['stop-at', 'soon']], /--stop-at soon: bad time/],
-      [[['start-at', 'nowhere']], /--start-at nowhere/],
-      [[['video', 'x.mp4']], /--video: not in a web page/],
+  test('bad options are listed before the start, in the address\'s spelling', async () => {
+    // Each bad option with what is wrong with it; the start button says why it does not start.
+    for (const [query, messages] of [
+      ['?cpu=9000', [/^cpu=9000: not one of 8088/]],
+      ['?trace=x.jsonl&video=x.mp4', [/^trace=x\.jsonl: not in a web page/, /^video=x\.mp4: not in a web page/]],
+      ['?stop-at=soon', [/^stop-at=soon: bad time in seconds/]],
+      ['?start-at=nowhere', [/^start-at=nowhere: expected SECONDS or a stage: intro, scroller1/]],
+      ['?keys=y.1_q', [/^keys=y\.1_q: not a list of keys/]],
+      ['?bogus=1', [/^bogus=1: not an option of the page/]],
+      // Malformed percent escapes are messages like any other, not an error of the page.
+      ['?press=%&%ZZ=1&cpu=80286', [/^press=%: a malformed percent escape/, /^%ZZ=1: a malformed percent escape/]],
     ]) {
-      const page = await Open(options);
-      const end = await Ended(page);
-      assert.equal(end.status, 2);
-      assert.match(end.message, message);
-      assert.match(await page.textContent('#status'), message);
+      const page = await browser.newPage();
+      const errors = [];
+      page.on('pageerror', (e) => errors.push(String(e)));
+      await page.goto(server.url + query);
+      await page.waitForFunction(() => window.velmora?.state === 'ready');
+      const shown = await page.$$eval('#problems li', (items) => items.map((li) => li.textContent));
+      assert.equal(shown.length, messages.length, `${query}: ${JSON.stringify(shown)}`);
+      messages.forEach((m, i) => assert.match(shown[i], m, query));
+      assert.ok(await page.isDisabled('#start'), `${query}: the show can be started`);
+      assert.match(await page.textContent('#start'), /the address has/);
+      assert.deepEqual(errors, []);
       await page.close();
     }
+  });
+
+  test('a start the show cannot reach ends it with a message in the page\'s spelling', async () => {
+    // Nothing answers the start-up log's question, so the show never reaches its main part.
+    const page = await Open([['start-at', 'scroller1']]);
+    const end = await Ended(page);
+    assert.equal(end.status, 2);
+    assert.match(end.message, /start-at=scroller1: the show does not get there.*press=y@0/);
+    assert.match(await page.textContent('#status'), /start-at=scroller1/);
+    await page.close();
   });
 });
 
