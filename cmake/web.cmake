@@ -56,7 +56,7 @@ set_property(TARGET velmora_web APPEND PROPERTY LINK_DEPENDS
 target_link_options(velmora_web PRIVATE
   ${VELMORA_WEB_FLAGS} ${VELMORA_WEB_ASYNCIFY}
   -sENVIRONMENT=web -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sALLOW_MEMORY_GROWTH
-  -sEXPORTED_RUNTIME_METHODS=callMain,ccall -sFILESYSTEM=0
+  -sEXPORTED_RUNTIME_METHODS=callMain,ccall,UTF8ToString -sFILESYSTEM=0
   -sEXPORTED_FUNCTIONS=_main,_VelmoraCheck,_VelmoraMomentKeys)
 set_target_properties(velmora_web PROPERTIES OUTPUT_NAME velmora SUFFIX .js
                       RUNTIME_OUTPUT_DIRECTORY ${VELMORA_PAGE_DIR})
@@ -108,5 +108,6 @@ find_program(VELMORA_NODE node NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 enable_testing()
 add_test(NAME web_page
          COMMAND ${VELMORA_NODE} ${CMAKE_SOURCE_DIR}/tests/web/page_test.mjs
-                 --page ${VELMORA_PAGE_DIR} --native ${VELMORA_NATIVE_BUILD_DIR}/velmora)
+                 --page ${VELMORA_PAGE_DIR} --native ${VELMORA_NATIVE_BUILD_DIR}/velmora
+                 --shots ${CMAKE_BINARY_DIR}/web-shots)
 set_tests_properties(web_page PROPERTIES TIMEOUT 300)

@@ -85,7 +85,7 @@ const VelmoraPage = (() => {
   const state = {
     state: 'loading', trace: [], framesDrawn: 0, frame: null, drawnFrame: null, ended: null, args,
     soundBlocks: 0, soundPeak: 0, picture: canvas, firstPicture: null, keysShown: '',
-    problems: [...problems], paused: false, runs: 0, moment: null,
+    problems: [...problems], paused: false, runs: 0, moment: null, keysShownLog: [],
   };
   window.velmora = state;
 
@@ -314,6 +314,7 @@ const VelmoraPage = (() => {
   }
   function KeysShown(names) {
     state.keysShown = names;
+    state.keysShownLog.push(names);
     const wanted = names ? names.split(' ') : [];
     for (const b of [...touchKeys.children]) if (b.classList.contains('held')) PressTouchKey(b, false);
     touchKeys.replaceChildren(...wanted.map((name) => {
@@ -380,9 +381,10 @@ const VelmoraPage = (() => {
   // and start-at the time of the picture on screen (just after the retrace that handed it over,
   // on a whole millisecond). Opened, it plays the same run and starts on the same picture.
   function MomentLink() {
-    if (state.drawnFrame === null || !Module.ccall) return null;
+    if (state.drawnFrame === null || !Module._VelmoraMomentKeys) return null;
     const atNs = ((FrameStartNs(state.drawnFrame) + 1999999n) / 1000000n) * 1000000n;
-    const keys = Module.ccall('VelmoraMomentKeys', 'string', ['number'], [Number(atNs)]);
+    // Called straight (ccall would wait for the show's main to return, as it is suspended).
+    const keys = Module.UTF8ToString(Module._VelmoraMomentKeys(Number(atNs)));
     const kept = options.filter((o) => !['start-at', 'stop-at', 'keys'].includes(o.name))
                         .map((o) => o.raw);
     if (own.mute) kept.push('mute');

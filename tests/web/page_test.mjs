@@ -1,11 +1,13 @@
 // The web page in Debian's Chromium, headless, against the native program: the same pictures, the
 // same trace and the same sound for the same keys, and real key events reaching the show.
 //
-//   node page_test.mjs --page <the page's folder> --native <the native velmora>
+//   node page_test.mjs --page <the page's folder> --native <the native velmora> [--shots DIR]
+//
+// --shots keeps the phone layouts' screenshots (portrait.png, landscape.png) in DIR.
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
-import {mkdtempSync, readFileSync, rmSync} from 'node:fs';
+import {cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {parseArgs} from 'node:util';
@@ -14,7 +16,8 @@ import {LaunchChromium} from './browser.mjs';
 import {ReadPng, ReadWav} from './media.mjs';
 import {Serve} from './serve.mjs';
 
-const {values: opts} = parseArgs({options: {page: {type: 'string'}, native: {type: 'string'}}});
+const {values: opts} = parseArgs({options: {page: {type: 'string'}, native: {type: 'string'},
+                                             shots: {type: 'string'}}});
 if (!opts.page || !opts.native) throw new Error('usage: page_test.mjs --page DIR --native VELMORA');
 
 const kFrameNs = 14368000000n, kFrameDen = 1007n;  // one VGA frame: 14368000000 / 1007 ns
@@ -308,6 +311,240 @@ describe('sound through the AudioWorklet', () => {
       peak = Math.max(peak, Math.abs(byIndex.get(i) ?? 0));
     assert.ok(peak > 0.05, `silent after the digit key at ${keyAt} s (peak ${peak})`);
     assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
+
+// A phone, as Chromium emulates one: touch, a mobile viewport, three device pixels to a CSS pixel.
+const Phone = (width, height) =>
+  ({viewport: {width, height}, isMobile: true, hasTouch: true, deviceScaleFactor: 3});
+
+// Holds a finger on the element for ms, as a touch screen does (Playwright's touchscreen only taps).
+async function HoldTouch(page, selector, ms) {
+  const box = await page.locator(selector).boundingBox();
+  const cdp = await page.context().newCDPSession(page);
+  const point = {x: box.x + box.width / 2, y: box.y + box.height / 2};
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [point]});
+  await page.waitForTimeout(ms);
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+  await cdp.detach();
+}
+
+const KeyEvents = (trace) => trace.filter((l) => l.includes('"ev":"key"'))
+                                  .map((l) => ({code: JSON.parse(l).scancode, ns: LineNs(l)}));
+
+async function SaveShot(page, name) {
+  const png = await page.screenshot();
+  if (opts.shots) mkdirSync(opts.shots, {recursive: true}), writeFileSync(join(opts.shots, name), png);
+}
+
+// Every on-screen key is a real button of at least 44 x 44 CSS pixels, which neither selects nor
+// zooms nor scrolls the page under a finger.
+async function AssertTouchKeys(page, names) {
+  const keys = await page.$$eval('#touch-keys button', (bs) => bs.map((b) => {
+    const r = b.getBoundingClientRect(), st = getComputedStyle(b);
+    return {key: b.dataset.key, label: b.textContent, w: r.width, h: r.height,
+            touch: st.touchAction, select: st.userSelect};
+  }));
+  assert.deepEqual(keys.map((k) => k.key), names);
+  for (const k of keys) {
+    assert.ok(k.w >= 44 && k.h >= 44, `${k.label}: ${k.w} x ${k.h} CSS pixels`);
+    assert.equal(k.touch, 'none', k.label);
+    assert.equal(k.select, 'none', k.label);
+  }
+}
+
+describe('on a phone', () => {
+  let portrait, landscape;
+  before(async () => {
+    portrait = await LaunchChromium(join(work, 'portrait-profile'), Phone(390, 844));
+    landscape = await LaunchChromium(join(work, 'landscape-profile'), Phone(844, 390));
+  });
+  after(async () => {
+    await portrait?.close();
+    await landscape?.close();
+  });
+
+  test('portrait: a tap starts; the keys shown follow the show; an on-screen Y answers', async () => {
+    const page = await portrait.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await page.goto(server.url + '?mute&pace=off');
+    await page.waitForFunction(() => window.velmora?.state === 'ready');
+    assert.match(await page.textContent('#start'), /Start the show/);
+    await page.tap('#start');
+    await page.waitForFunction(() => window.velmora.keysShown === 'y n ctrl+break');
+    await AssertTouchKeys(page, ['y', 'n', 'ctrl+break']);
+    // The picture fills the width in 4:3, the keys under it; the page does not scroll.
+    const [screen, keys] = await Promise.all(['#screen', '#touch-keys'].map(
+        (s) => page.locator(s).boundingBox()));
+    assert.ok(Math.abs(screen.width - 390) <= 1 && Math.abs(screen.height - 292.5) <= 1,
+              JSON.stringify(screen));
+    assert.ok(keys.y >= screen.y + screen.height - 1, 'the keys are not under the picture');
+    assert.equal(await page.evaluate(() => getComputedStyle(document.body).overflow), 'hidden');
+    await SaveShot(page, 'portrait.png');
+
+    await page.tap('#touch-keys button[data-key="y"]');
+    await page.waitForFunction(() => window.velmora.keysShownLog.includes('esc f1 f2 f3 f4 f5 f6 f7 1 2 3 4 5 6 7 8'),
+                               null, {timeout: 30000});
+    // Y pressed and released through the keyboard's path: make 15h, break 95h.
+    const codes = KeyEvents(await Trace(page)).map((k) => k.code);
+    assert.deepEqual(codes.slice(0, 2), [0x15, 0x95]);
+    // Y and N at the question; Ctrl+Break alone to the log's end; Space and Esc at the Guru box;
+    // then the main part's keys.
+    assert.deepEqual(await page.evaluate(() => window.velmora.keysShownLog), [
+      '', 'ctrl+break', 'y n ctrl+break', 'ctrl+break', '', 'space esc',
+      'esc f1 f2 f3 f4 f5 f6 f7 1 2 3 4 5 6 7 8']);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('landscape: the keys beside the picture; a held on-screen 4 repeats as a held key', async () => {
+    const page = await landscape.newPage();
+    await page.goto(server.url + '?mute&press=y@0&start-at=40');
+    await page.waitForFunction(() => window.velmora?.state === 'ready');
+    await page.tap('#start');
+    await page.waitForFunction(() => window.velmora.keysShown.startsWith('esc'));
+    await page.waitForFunction(() => window.velmora.frame > 40.3 * 70.086);
+    const [screen, keys] = await Promise.all(['#screen', '#touch-keys'].map(
+        (s) => page.locator(s).boundingBox()));
+    assert.ok(Math.abs(screen.height - 390) <= 1 && Math.abs(screen.width - 520) <= 1,
+              JSON.stringify(screen));
+    assert.ok(keys.x >= screen.x + screen.width - 1, 'the keys are not beside the picture');
+    await AssertTouchKeys(page, 'esc f1 f2 f3 f4 f5 f6 f7 1 2 3 4 5 6 7 8'.split(' '));
+    await SaveShot(page, 'landscape.png');
+
+    await HoldTouch(page, '#touch-keys button[data-key="4"]', 1500);
+    await page.waitForFunction(() => window.velmora.trace.some((l) => l.includes('"scancode":133}')));
+    // The make of 4 (05h), its repeats from the show's clock: 500 ms after the press, then every
+    // 10/109 s, to the nanosecond; one break (85h) at the end.
+    const events = KeyEvents(await Trace(page)).filter((k) => k.code === 0x05 || k.code === 0x85);
+    const makes = events.filter((k) => k.code === 0x05), t0 = makes[0].ns;
+    assert.ok(makes.length >= 8, `${makes.length} makes in a hold of 1.5 s`);
+    makes.slice(1).forEach((k, i) => assert.equal(
+        k.ns, t0 + 500000000n + (BigInt(i) * 10000000000n) / 109n, `repeat ${i}`));
+    assert.deepEqual(events.slice(-1).map((k) => k.code), [0x85]);
+    await page.close();
+  });
+});
+
+describe('offline', () => {
+  test('after one visit the page plays offline; a new build replaces it online', async () => {
+    // A server of its own: the page's copy is kept per address.
+    const dir1 = join(work, 'build1'), dir2 = join(work, 'build2');
+    cpSync(opts.page, dir1, {recursive: true});
+    cpSync(opts.page, dir2, {recursive: true});
+    // The second build: another page and so another worker, as any rebuild that changes a file.
+    const index = readFileSync(join(dir2, 'index.html'), 'utf8');
+    writeFileSync(join(dir2, 'index.html'), index.replace('<h1>Velmora</h1>', '<h1>Velmora 2</h1>'));
+    const sw = readFileSync(join(dir2, 'sw.js'), 'utf8');
+    writeFileSync(join(dir2, 'sw.js'), sw.replace(/const kBuild = '([0-9a-f]+)'/, "const kBuild = '$1-2'"));
+    const own = await Serve(dir1);
+    const context = await LaunchChromium(join(work, 'offline-profile'));
+    try {
+      const page = await context.newPage();
+      const query = '?mute&pace=off&press=y@0&stop-at=5';
+      const Plays = async () => {
+        await page.waitForFunction(() => window.velmora?.state === 'ready');
+        await page.click('#start');
+        const end = await Ended(page);
+        assert.equal(end.status, 0, end.message);
+        assert.ok(await page.evaluate(() => window.velmora.framesDrawn > 0));
+        return page.textContent('h1');
+      };
+      await page.goto(own.url + query);
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, {timeout: 30000});
+      const Offline = async (offline) => (own.setDown(offline), context.setOffline(offline));
+      await Offline(true);
+      await page.reload();
+      assert.equal(await Plays(), 'Velmora');
+
+      own.setDir(dir2);
+      await Offline(false);
+      await page.reload();
+      assert.equal(await Plays(), 'Velmora 2');
+      // The new build's worker takes over and drops the old copy.
+      await page.waitForFunction(() => caches.keys().then((k) => k.length === 1 && k[0].endsWith('-2')),
+                                 null, {timeout: 30000, polling: 100});
+      await Offline(true);
+      await page.reload();
+      assert.equal(await Plays(), 'Velmora 2');
+    } finally {
+      await context.close();
+      await own.close();
+    }
+  });
+});
+
+// The keys of a moment link (keys=), as the README describes them: tokens NAME.DELTA (down) and
+// NAME-DELTA (up) joined by "_", DELTA in base 36 nanoseconds since the token before. Read here
+// on their own, as the native program's --hold options.
+function HoldsOfKeys(keys) {
+  const down = new Map(), holds = [];
+  let ns = 0n;
+  for (const token of keys.split('_')) {
+    const [, name, mark, delta] = /^([a-z0-9]+)([.-])([0-9a-z]+)$/.exec(token) ?? assert.fail(token);
+    ns += [...delta].reduce((n, c) => n * 36n + BigInt(parseInt(c, 36)), 0n);
+    if (mark === '.') down.set(name, ns);
+    else holds.push([name, down.get(name), ns - down.get(name)]), down.delete(name);
+  }
+  assert.equal(down.size, 0, 'a key of the link is never released');
+  const Seconds = (n) => `${n / 1000000000n}.${String(n % 1000000000n).padStart(9, '0')}`;
+  return holds.map(([name, at, hold]) => ['hold', `${name}@${Seconds(at)}+${Seconds(hold)}`]);
+}
+
+describe('a link to this moment', () => {
+  test('opened, its first picture is the one the sharer saw and the native program\'s', async () => {
+    const sharer = await Open([['press', 'y@0'], ['start-at', '40'], ['mute']]);
+    await sharer.waitForFunction(() => window.velmora.frame > 40.3 * 70.086);
+    // A few dozen keys, as a viewer presses them: tints and samples, each held a little.
+    const keys = ['F3', '4', 'F1', '2', 'F5', '7', 'F2', '1', 'F6', '5', 'F7', '3', 'F4', '8'];
+    for (let i = 0; i < 36; ++i) {
+      await sharer.keyboard.down(keys[i % keys.length]);
+      await sharer.waitForTimeout(i === 3 ? 700 : 40);  // one held long enough to repeat
+      await sharer.keyboard.up(keys[i % keys.length]);
+      await sharer.waitForTimeout(20);
+    }
+    await sharer.waitForTimeout(300);
+    await sharer.keyboard.press('l');
+    await sharer.waitForFunction(() => window.velmora.moment);
+    const moment = await sharer.evaluate(() => {
+      const m = window.velmora.moment;
+      let s = '';
+      for (let i = 0; i < m.picture.length; i += 4)
+        s += String.fromCharCode(m.picture[i], m.picture[i + 1], m.picture[i + 2]);
+      return {url: m.url, atNs: m.atNs, picture: btoa(s), width: window.velmora.picture.width,
+              height: window.velmora.picture.height};
+    });
+    await sharer.close();
+    assert.ok(moment.url.length < 2000, `${moment.url.length} characters: ${moment.url}`);
+    const link = new URL(moment.url);
+    assert.equal(link.searchParams.get('start-at'), (moment.atNs / 1e9).toFixed(3));
+    const holds = HoldsOfKeys(link.searchParams.get('keys'));
+    assert.equal(holds.length, 36);
+
+    const at = link.searchParams.get('start-at');
+    Native([['press', 'y@0'], ...holds], ['--screenshot', `${at}=moment.png`]);
+    const png = ReadPng(join(work, 'moment.png'));
+    const seen = {width: moment.width, height: moment.height,
+                  rgb: new Uint8Array(Buffer.from(moment.picture, 'base64'))};
+    AssertSamePicture(seen, png, 'the picture the sharer saw');
+
+    const page = await browser.newPage();
+    await page.goto(moment.url);
+    await page.waitForFunction(() => window.velmora?.state === 'ready');
+    assert.match(await page.textContent('#start'), /^Play the shared moment at 4\d\.\d s$/);
+    await page.click('#start');
+    await page.waitForFunction(() => window.velmora.firstPicture, null, {timeout: 30000});
+    const first = await page.evaluate(() => {
+      const p = window.velmora.firstPicture;
+      let s = '';
+      for (let i = 0; i < p.data.length; i += 4)
+        s += String.fromCharCode(p.data[i], p.data[i + 1], p.data[i + 2]);
+      return {width: p.width, height: p.height, b64: btoa(s)};
+    });
+    AssertSamePicture({width: first.width, height: first.height,
+                       rgb: new Uint8Array(Buffer.from(first.b64, 'base64'))}, png, 'the link\'s first picture');
     await page.close();
   });
 });
