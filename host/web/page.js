@@ -443,6 +443,7 @@ const VelmoraPage = (() => {
       for (const prefix of [o.args.join(' ') + ': ', o.args[0] + ': '])
         if (why.startsWith(prefix)) why = why.slice(prefix.length);
       if (/not expected/.test(why)) why = 'not an option of the page';
+      why = why.replace(/--([a-z][a-z-]*)/g, '$1=');  // did you mean cpu=?
       state.problems.push(`${o.raw}: ${why}`);
     }
     if (state.problems.length === 0) {

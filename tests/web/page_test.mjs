@@ -145,7 +145,8 @@ describe('the page shows what the native program shows', () => {
       ['?stop-at=soon', [/^stop-at=soon: bad time in seconds/]],
       ['?start-at=nowhere', [/^start-at=nowhere: expected SECONDS or a stage: intro, scroller1/]],
       ['?keys=y.1_q', [/^keys=y\.1_q: not a list of keys/]],
-      ['?bogus=1', [/^bogus=1: not an option of the page/]],
+      ['?bogus=1', [/^bogus=1: unknown option/]],
+      ['?cpus=80286', [/^cpus=80286: unknown option.*cpu=/]],
       // Malformed percent escapes are messages like any other, not an error of the page.
       ['?press=%&%ZZ=1&cpu=80286', [/^press=%: a malformed percent escape/, /^%ZZ=1: a malformed percent escape/]],
     ]) {
