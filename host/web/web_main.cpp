@@ -18,7 +18,7 @@
 #include "host/outputs/level_sampler.h"
 #include "host/outputs/sound_filter.h"
 #include "host/run/command_line.h"
-#include "host/run/replay.h"
+#include "host/run/seek.h"
 #include "host/run/session.h"
 #include "host/web/page_keys.h"
 #include "host/web/show_keys.h"
