@@ -7,9 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/run/session.h"
-
 namespace host {
+
+// --sound-filter: none (the default) or lowpass.
+enum class SoundFilter { kNone, kLowPass };
 
 class SoundFilterStage {
  public:

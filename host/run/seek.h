@@ -3,11 +3,12 @@
 // host logs the bytes its keys sent; a seek builds a fresh run and fast-forwards it silently to T,
 // where the host takes over pacing and sound as if it had played all along.
 //
-// A seek in the window, end to end: Ctrl+Left or Ctrl+Right (host/sdl/window_shortcuts.cpp) lets
-// go of the held keys and asks the show's thread for it (ShowPlayer::SeekBy); the run playing
-// ends there, the key log forgets what came after the point sought (host/keys/key_log.cpp), and a
-// fresh run fast-forwards to it (FastForward below), where ShowPlayer's run takes over. The
-// window's --start-at lands the same way.
+// A seek in the window, end to end: Ctrl+Left or Ctrl+Right (host/sdl/window_shortcuts.cpp) makes
+// the window's thread let go of the held keys and ask the show's thread for it (host/sdl/
+// live_run.cpp, ShowPlayer::SeekBy); the run playing ends there, the key log forgets what came
+// after the point sought (host/keys/key_log.cpp), and a fresh run fast-forwards to it
+// (FastForward below), where ShowPlayer's run takes over. The window's --start-at lands the same
+// way.
 #pragma once
 
 #include <cstddef>

@@ -9,6 +9,7 @@
 #include "host/keys/scripted_keys.h"
 #include "host/outputs/level_sampler.h"
 #include "host/outputs/output_file.h"
+#include "host/outputs/sound_filter.h"
 #include "host/outputs/video_file.h"
 #include "host/outputs/wav_file.h"
 #include "host/picture/sharp_scale.h"
@@ -38,7 +39,6 @@ struct ScreenshotRequest {
 // How the window shows and plays the show; the headless run ignores these. Filled from the
 // command line and the configuration file; x, y, width and height are the window's last place
 // and size from the configuration file (-1 / 0: let the window system choose).
-enum class SoundFilter { kNone, kLowPass };
 
 struct WindowOptions {
   bool fullscreen = false;
