@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/outputs/level_sampler.h"
 #include "host/outputs/output_file.h"
+#include "host/outputs/video_sound.h"
 #include "host/picture/sharp_scale.h"
 
 extern "C" {
@@ -76,7 +76,7 @@ class FfmpegEncoder final : public VideoEncoder {
     return stats_;
   }
 
-  void OnLevel(pc::Ns t, std::uint8_t level) override { sampler_.OnLevel(t, level); }
+  void OnLevel(pc::Ns t, std::uint8_t level) override { sound_.OnLevel(t, level); }
 
  private:
   // One frame on its way: the picture as the show handed it over, then the converted frame.
@@ -102,7 +102,6 @@ class FfmpegEncoder final : public VideoEncoder {
   bool Drain(AVCodecContext* codec, AVStream* stream);
   void Fail(const std::string& message);
   void Stop(bool finishing);
-  void TakeSamples(const std::int16_t* s, std::size_t n);
 
   static int WritePacket(void* opaque, std::uint8_t* buf, int size);
   static std::int64_t Seek(void* opaque, std::int64_t offset, int whence);
@@ -126,10 +125,7 @@ class FfmpegEncoder final : public VideoEncoder {
   std::int64_t audioPts_ = 0;
 
   // The show thread's side.
-  LevelSampler sampler_{VideoFile::kAudioRateHz};
-  std::int64_t samplesSeen_ = 0;   // samples the sampler has made, from power-on
-  std::int64_t firstSample_ = -1;  // the first to keep, once the first frame has come
-  std::vector<std::int16_t> audioPending_;
+  VideoSoundTrack sound_{VideoFile::kAudioRateHz};
   bool havePicture_ = false;
   pc::Picture shown_;  // the picture on screen (for a fixed rate)
   pc::Picture sent_;   // the picture of the frame pushed last
@@ -316,7 +312,6 @@ bool FfmpegEncoder::Open(const VideoSettings& settings, std::string* error) {
     slot.frame = av_frame_alloc();
     if (!slot.frame) return Failed("frames", AVERROR(ENOMEM));
   }
-  sampler_.AddConsumer([this](const std::int16_t* s, std::size_t n) { TakeSamples(s, n); });
   open_ = true;
   for (int i = 0; i < converters; ++i) converters_.emplace_back([this] { ConvertLoop(); });
   encoder_ = std::thread([this] { EncodeLoop(); });
@@ -324,14 +319,6 @@ bool FfmpegEncoder::Open(const VideoSettings& settings, std::string* error) {
 }
 
 // --- The show thread -----------------------------------------------------------------------------
-
-void FfmpegEncoder::TakeSamples(const std::int16_t* s, std::size_t n) {
-  std::int64_t from = samplesSeen_;
-  samplesSeen_ += static_cast<std::int64_t>(n);
-  if (firstSample_ < 0 || samplesSeen_ <= firstSample_) return;
-  std::size_t skip = static_cast<std::size_t>(std::max<std::int64_t>(0, firstSample_ - from));
-  audioPending_.insert(audioPending_.end(), s + skip, s + n);
-}
 
 void FfmpegEncoder::Push(pc::Ns pts, const pc::Picture* picture, bool last) {
   std::unique_lock<std::mutex> lock(mutex_);
@@ -350,8 +337,7 @@ void FfmpegEncoder::Push(pc::Ns pts, const pc::Picture* picture, bool last) {
     if (!slot.repeat) slot.picture = *picture, sent_ = *picture;
     ++outFrames_;
   }
-  slot.audio.swap(audioPending_);
-  audioPending_.clear();
+  sound_.TakePending(slot.audio);
   if (last) lastSeq_ = slot.seq;
   slot.state = Slot::State::kFilled;
   changed_.notify_all();
@@ -361,12 +347,9 @@ bool FfmpegEncoder::AddPicture(pc::Ns t, const pc::Picture& picture) {
   if (!open_) return false;
   if (!havePicture_) {
     firstAt_ = t;
-    firstSample_ = LevelSampler::SampleAt(t, VideoFile::kAudioRateHz);
-    // The sampler had already gone past the first frame: the missing start is silence.
-    if (samplesSeen_ > firstSample_)
-      audioPending_.assign(static_cast<std::size_t>(samplesSeen_ - firstSample_), 0);
+    sound_.Start(t);
   }
-  sampler_.RunTo(t);
+  sound_.RunTo(t);
   if (settings_.fps > 0) {
     // Output frame k shows at firstAt + k / fps: each one before t shows the picture so far.
     if (havePicture_) {
@@ -390,11 +373,9 @@ bool FfmpegEncoder::Finish(pc::Ns end, std::string* error) {
     if (error) *error = "cannot write " + settings_.path + ": not open";
     return false;
   }
-  // Every video has its sound track: one whose end leaves no sound at all (a recording started
-  // and stopped at once) lasts its one picture's frame.
-  if (havePicture_ && LevelSampler::SampleAt(end, VideoFile::kAudioRateHz) <= firstSample_)
-    end = firstAt_ + pc::FrameStart(1);
-  sampler_.RunTo(end);
+  // Every video has its sound track.
+  end = sound_.End(end);
+  sound_.RunTo(end);
   if (settings_.fps > 0 && havePicture_)
     while (outFrames_ * pc::kNsPerSecond < (end - firstAt_) * settings_.fps)
       Push(outFrames_, &shown_, false);
@@ -406,7 +387,7 @@ bool FfmpegEncoder::Finish(pc::Ns end, std::string* error) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stats_.firstFrameAt = firstAt_;
-    stats_.firstSample = firstSample_;
+    stats_.firstSample = sound_.FirstSample();
     stats_.endAt = end;
   }
   if (!why.empty()) {
