@@ -11,7 +11,9 @@
 # options after -- go to both runs instead of the default keys, --press y@0 (the start-up
 # question answered; without it the show waits for a key). MOMENTS (default 120) sets the number
 # of screenshots; OUT (default: a new temporary directory, removed unless something differs)
-# keeps the files.
+# keeps the files. VIDEO=FROM-TO (seconds) also compares a lossless video of that part of the show,
+# frame by frame and sound packet by sound packet as ffmpeg decodes them (the files themselves
+# differ in their random identifiers).
 set -euo pipefail
 usage="usage: same_outputs.sh BUILD_A BUILD_B [-- OPTION...]"
 a=${1:?$usage}
@@ -70,8 +72,25 @@ for side in a b; do
   echo "$status" >"$out/$side/shots_status.txt"
 done
 
+if [[ -n ${VIDEO:-} ]]; then
+  for side in a b; do
+    prog=$velmora_a
+    [[ $side == b ]] && prog=$velmora_b
+    "$prog" --headless "${keys[@]}" --video "$out/$side/part.mkv" --video-from "${VIDEO%-*}" \
+      --video-to "${VIDEO#*-}" --video-size 640x480 >/dev/null 2>&1 || true
+    ffmpeg -loglevel error -i "$out/$side/part.mkv" -map 0 -f framemd5 - >"$out/$side/video.framemd5" ||
+      true
+  done
+fi
+
 differ=0
-for f in status.txt stdout.txt stderr.txt shots_status.txt show.wav; do
+video=()
+if [[ -n ${VIDEO:-} ]]; then
+  video=(video.framemd5)
+  [[ -s $out/a/video.framemd5 ]] || { echo "no video decoded from A (ffmpeg missing?)"; differ=1; }
+  echo "video $VIDEO s: $(grep -vc '^#' "$out/a/video.framemd5") frames and sound packets"
+fi
+for f in status.txt stdout.txt stderr.txt shots_status.txt show.wav "${video[@]}"; do
   if ! cmp -s "$out/a/$f" "$out/b/$f"; then
     echo "differs: $f ($(cmp "$out/a/$f" "$out/b/$f" 2>&1 | head -n 1))"
     differ=1
