@@ -108,6 +108,25 @@ void StoppedAtAThird() {
   pc::Halt(0);
 }
 
+pc::Ns gEndedAt = 0;  // where EndsWithinAFrame ended
+
+// Stripes in mode 13h with a level on, then, 5 ms after a retrace, text mode, a line of text and
+// the end: as the show's farewell, within one frame, so that no retrace hands the text over.
+void EndsWithinAFrame() {
+  pc::Registers r;
+  r.ax = 0x0013;
+  pc::Intr(0x10, r);
+  for (int y = 0; y < 200; ++y) pc::FillA000(static_cast<std::uint16_t>(y * 320), 40, 320);
+  pc::M().AdvanceTo(100 * kMs);
+  pc::M().audioSink()->OnLevel(pc::M().Now(), 200);
+  pc::M().AdvanceTo(pc::FrameStart(pc::FramesAt(kS)) + 5 * kMs);
+  r.ax = 0x0003;
+  pc::Intr(0x10, r);
+  pc::Write("Goodbye");
+  gEndedAt = pc::M().Now();
+  pc::Halt(0);
+}
+
 // The expected level of StripesThenText at show time t, as a 16-bit sample.
 std::int16_t StripesLevelAt(pc::Ns t) {
   std::uint8_t level = 128;
@@ -223,6 +242,7 @@ TEST_F(Video, LosslessFramesAreTheScaledScreenshotsOfTheirRetraces) {
     o.video.width = 320, o.video.height = 240;
     o.video.fps = c.fps;
     o.videoFrom = c.from, o.videoTo = c.to;
+    o.videoTail = 0;  // the frames up to the end only (the tail has its own test)
     o.screenshotWidth = 320, o.screenshotHeight = 240;
     const pc::Ns first = pc::FrameStart(std::max<std::int64_t>(1, pc::FramesAt(c.from - 1) + 1));
     const pc::Ns end = c.to ? c.to : 1500 * kMs;
@@ -261,7 +281,7 @@ TEST_F(Video, LosslessFramesAreTheScaledScreenshotsOfTheirRetraces) {
     const std::int64_t from = host::LevelSampler::SampleAt(first, 48000);
     const std::int64_t to = host::LevelSampler::SampleAt(end, 48000);
     ASSERT_EQ(d.audioRate, 48000);
-    ASSERT_EQ(static_cast<std::int64_t>(d.audio.size()), to - from) << c.name;
+    EXPECT_EQ(static_cast<std::int64_t>(d.audio.size()), to - from) << c.name;
     int off = 0;
     for (std::int64_t j = from; j < to; ++j) {
       pc::Ns t = j * kS / 48000 + (j * kS % 48000 != 0);
@@ -274,6 +294,73 @@ TEST_F(Video, LosslessFramesAreTheScaledScreenshotsOfTheirRetraces) {
   }
 }
 
+// At the program's end the last screen stays in the video, silent, for the tail: the text printed
+// within the last frame is the last frame, held at every retrace to the end of the tail. A run
+// stopped before its end has no tail.
+TEST_F(Video, TheLastScreenStaysForTheTail) {
+  struct Case {
+    const char* name;
+    void (*program)();
+    pc::Ns tail;
+    bool held;  // the program ends by itself: the last screen added at the end
+  } cases[] = {
+      {"default.mkv", &EndsWithinAFrame, 5 * kS, true},
+      {"half.mkv", &EndsWithinAFrame, 500 * kMs, true},
+      {"none.mkv", &EndsWithinAFrame, 0, false},
+      {"stopped.mkv", &StoppedAtAThird, 5 * kS, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::SessionOptions o;
+    o.program = c.program;
+    o.printLastScreen = false;
+    o.video.path = Path(c.name);
+    o.video.width = 320, o.video.height = 240;
+    o.videoTail = c.tail;
+    o.screenshotWidth = 320, o.screenshotHeight = 240;
+    o.screenshots.push_back({100 * kMs, Path("stripes.png")});
+    o.screenshots.push_back({3600 * kS, Path("last.png")});  // after the end: the last screen
+    std::string error;
+    gEndedAt = 0;
+    host::RunHeadless(o, &error);
+    host::RequestStop(0);
+    Decoded d;
+    ASSERT_TRUE(Decode(Path(c.name), d, true));
+    if (c.program == &StoppedAtAThird) {
+      // Ended by the stop where the capture was: no tail.
+      EXPECT_EQ(static_cast<std::int64_t>(d.frames.size()), pc::FramesAt(300 * kMs));
+      EXPECT_LT(static_cast<double>(d.audio.size()) / 48000, 0.3);
+      continue;
+    }
+    const pc::Ns end = gEndedAt, fileEnd = end + (c.held ? c.tail : 0);
+    const pc::Ns first = pc::FrameStart(1);
+    // One frame at each retrace to the end; then the last screen at the end and at each retrace
+    // of the tail.
+    const std::int64_t frames =
+        pc::FramesAt(end) + (c.held ? 1 + pc::FramesAt(fileEnd - 1) - pc::FramesAt(end) : 0);
+    ASSERT_EQ(static_cast<std::int64_t>(d.frames.size()), frames);
+    std::vector<std::uint8_t> stripes, last;
+    ASSERT_TRUE(ReadPng(Path("stripes.png"), stripes));
+    ASSERT_TRUE(ReadPng(Path("last.png"), last));
+    ASSERT_NE(last, stripes);
+    EXPECT_EQ(d.frames[static_cast<std::size_t>(pc::FramesAt(end)) - 1], stripes)
+        << "the last retrace before the end showed the stripes";
+    if (c.held) {
+      EXPECT_EQ(d.frames.back(), last) << "the last frame is the last screen";
+      EXPECT_NEAR(d.frameTimes[static_cast<std::size_t>(pc::FramesAt(end))],
+                  static_cast<double>(end - first) / kS, 0.0006);
+    }
+    // The sound lasts to the file's end; in the tail it holds the last level: silent.
+    const std::int64_t from = host::LevelSampler::SampleAt(first, 48000);
+    const auto atEnd = static_cast<std::size_t>(host::LevelSampler::SampleAt(end, 48000) - from);
+    ASSERT_EQ(static_cast<std::int64_t>(d.audio.size()),
+              host::LevelSampler::SampleAt(fileEnd, 48000) - from);
+    EXPECT_NE(d.audio[atEnd - 1], 0.0f);
+    for (std::size_t j = atEnd; j < d.audio.size(); ++j)
+      ASSERT_EQ(d.audio[j], d.audio[atEnd - 1]) << j;
+  }
+}
+
 TEST_F(Video, Mp4IsH264AndAacAtTheVgaRate) {
   host::SessionOptions o;
   o.program = &StripesThenText;
@@ -281,6 +368,7 @@ TEST_F(Video, Mp4IsH264AndAacAtTheVgaRate) {
   o.video.path = Path("show.mp4");
   o.video.width = 160, o.video.height = 120;
   o.video.speed = host::VideoSpeed::kFast;
+  o.videoTail = 0;
   std::string error;
   ASSERT_EQ(host::RunHeadless(o, &error), 0) << error;
   Decoded d;
@@ -398,6 +486,8 @@ TEST_F(Video, CommandLineRefusesWhatItCannotWrite) {
       {{"--video", "show.mp4", "--video-fps", "70"}, "not one of 60, 50, 30"},
       {{"--video", "show.mp4", "--video-speed", "slow"}, "not one of fast, balanced, small"},
       {{"--screenshot-size", "10x10"}, "from 16 to 8192"},
+      {{"--video", "show.mp4", "--video-tail", "-1"}, "bad time in seconds"},
+      {{"--video", "show.mp4", "--video-tail", "5s"}, "bad time in seconds"},
   };
   for (const auto& c : cases) {
     std::vector<const char*> argv = {"velmora", "--headless"};
@@ -411,14 +501,17 @@ TEST_F(Video, CommandLineRefusesWhatItCannotWrite) {
   // Accepted, in any case of the extension.
   const char* good[] = {"velmora",   "--video",           "Show.MKV", "--video-size",
                         "1920x1440", "--video-fps",       "60",       "--video-speed",
-                        "small",     "--screenshot-size", "shown"};
+                        "small",     "--screenshot-size", "shown",    "--video-tail",
+                        "0"};
   host::SessionOptions o;
-  host::CommandLine cl = host::ParseCommandLine(11, good, o);
+  EXPECT_EQ(o.videoTail, 5 * kS);
+  host::CommandLine cl = host::ParseCommandLine(13, good, o);
   ASSERT_TRUE(cl.run) << cl.err;
   EXPECT_EQ(o.video.width, 1920);
   EXPECT_EQ(o.video.fps, 60);
   EXPECT_EQ(o.video.speed, host::VideoSpeed::kSmall);
   EXPECT_TRUE(o.screenshotShown);
+  EXPECT_EQ(o.videoTail, 0);
 }
 
 // The colour conversion against the BT.709 studio-range formulas in floating point.
@@ -529,6 +622,41 @@ TEST_F(Video, RecordingOfOneFrameKeepsItsSoundTrack) {
   EXPECT_EQ(d.frameTimes.size(), 1u);
   EXPECT_EQ(d.audioCodec, "aac");
   EXPECT_GT(d.audio.size(), 0u);
+}
+
+// In the window too, a recording running at the program's end holds the last screen for the
+// tail, and ends there however much later the viewer stops it; one started after the end holds
+// it for the rest of the tail.
+TEST_F(Video, RecordingInTheWindowGoesOnAfterTheEnd) {
+  host::LiveRecorder rec(dir_.string());
+  host::VideoSettings settings;
+  settings.width = 160, settings.height = 120;
+  rec.SetVideoSettings(settings);
+  pc::Picture grey, text;
+  grey.width = 320, grey.height = 200, grey.pixelAspect = 1 / 1.2;
+  grey.rgb.assign(320 * 200, 0x808080u);
+  text = grey;
+  text.rgb.assign(320 * 200, 0x000000u);
+  std::string message;
+  rec.OnFrame(pc::FrameStart(1), grey);
+  ASSERT_TRUE(rec.ToggleVideo(&message)) << message;
+  for (std::int64_t n = 2; n <= 10; ++n) rec.OnFrame(pc::FrameStart(n), grey);
+  const pc::Ns end = pc::FrameStart(10) + 3 * kMs;
+  rec.OnShowEnd(end, text, 1 * kS);
+  ASSERT_TRUE(rec.ToggleVideo(&message)) << message;  // stopped long after: ends with the tail
+  ASSERT_TRUE(rec.ToggleVideo(&message)) << message;  // started after the end
+  ASSERT_TRUE(rec.ToggleVideo(&message)) << message;
+  Decoded during, after;
+  ASSERT_TRUE(Decode(Path("velmora-001.mp4"), during, false));
+  ASSERT_TRUE(Decode(Path("velmora-002.mp4"), after, false));
+  // Ten retraces, the last screen at the end and at each retrace of the second after it.
+  EXPECT_EQ(static_cast<std::int64_t>(during.frameTimes.size()),
+            10 + 1 + pc::FramesAt(end + kS - 1) - pc::FramesAt(end));
+  EXPECT_NEAR(during.frameTimes.back(), static_cast<double>(end + kS - pc::FrameStart(1)) / kS,
+              0.015);
+  EXPECT_NEAR(static_cast<double>(during.audio.size()) / 48000,
+              static_cast<double>(end + kS - pc::FrameStart(1)) / kS, 0.03);
+  EXPECT_EQ(after.frameTimes.size(), during.frameTimes.size() - 10);
 }
 
 }  // namespace

@@ -87,6 +87,21 @@ void LiveRecorder::OnFrame(pc::Ns showTime, const pc::Picture& picture) {
   if (video) StopVideo(std::move(video), videoPath, end, &ignored);
 }
 
+void LiveRecorder::OnShowEnd(pc::Ns end, const pc::Picture& last, pc::Ns tail) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (havePicture_ && end <= now_) return;
+  videoEndsAt_ = end + tail;
+  if (video_ && !video_->HoldPicture(end, videoEndsAt_, last)) {
+    error_ = video_->Error();
+    video_->Abandon();
+    video_.reset();
+  }
+  if (wav_) wav_->sampler.RunTo(end);
+  now_ = end;
+  picture_ = last;
+  havePicture_ = true;
+}
+
 bool LiveRecorder::SaveScreenshot(int width, int height, std::string* message) {
   pc::Picture shown;
   {
@@ -160,7 +175,7 @@ bool LiveRecorder::ToggleVideo(std::string* message) {
     std::lock_guard<std::mutex> lock(mutex_);
     running = std::move(video_);
     path = videoPath_;
-    end = now_;
+    end = std::max(now_, videoEndsAt_);
   }
   if (running) return StopVideo(std::move(running), path, end, message);
 
@@ -174,8 +189,12 @@ bool LiveRecorder::ToggleVideo(std::string* message) {
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    // The picture on screen now is the first frame.
-    if (havePicture_) video->AddPicture(now_, picture_);
+    // The picture on screen now is the first frame; after the program's end it is held to the
+    // end of the tail.
+    if (havePicture_ && videoEndsAt_ > now_)
+      video->HoldPicture(now_, videoEndsAt_, picture_);
+    else if (havePicture_)
+      video->AddPicture(now_, picture_);
     video_ = std::move(video);
     videoPath_ = settings.path;
   }
@@ -204,7 +223,7 @@ void LiveRecorder::StopAll() {
     wav = std::move(wav_);
     video = std::move(video_);
     path = videoPath_;
-    end = now_;
+    end = std::max(now_, videoEndsAt_);
   }
   std::string ignored;
   if (wav) StopWav(std::move(wav), &ignored);

@@ -37,6 +37,9 @@ class LiveRecorder {
 
   // --- From the show thread ----------------------------------------------------------------------
   void OnFrame(pc::Ns showTime, const pc::Picture& picture);
+  // The program has ended at show time end, leaving `last` on screen: a video recording holds it,
+  // silent, for tail more (the recording ends there, or later if started after the end).
+  void OnShowEnd(pc::Ns end, const pc::Picture& last, pc::Ns tail);
   pc::AudioSink& Audio() { return audio_; }
 
   // --- From the viewer's keys
@@ -87,6 +90,7 @@ class LiveRecorder {
   pc::Picture picture_;  // on screen now
   std::unique_ptr<Wav> wav_;
   std::unique_ptr<VideoFile> video_;
+  pc::Ns videoEndsAt_ = 0;  // after the program's end: where a video recording ends
   std::string videoPath_;
   std::string error_;
 };

@@ -113,7 +113,14 @@ pc::AudioSink& VideoFile::Audio() {
 bool VideoFile::AddPicture(pc::Ns t, const pc::Picture& picture) {
   if (!impl_) return false;
   hasPicture_ = true;
+  lastPictureAt_ = t;
   return impl_->AddPicture(t, picture);
+}
+bool VideoFile::HoldPicture(pc::Ns from, pc::Ns to, const pc::Picture& picture) {
+  bool ok = AddPicture(from, picture);
+  for (std::int64_t n = pc::FramesAt(from) + 1; ok && pc::FrameStart(n) < to; ++n)
+    ok = AddPicture(pc::FrameStart(n), picture);
+  return ok;
 }
 bool VideoFile::Finish(pc::Ns end, std::string* error) {
   if (!impl_) return true;

@@ -87,6 +87,10 @@ class VideoFile {
   // increase. False once writing has failed (the message then comes from Finish or Error).
   bool AddPicture(pc::Ns t, const pc::Picture& picture);
 
+  // The picture on screen from show time `from` until `to`, as the VGA goes on showing it: added at
+  // `from` and again at every retrace after it before `to` (a held last screen).
+  bool HoldPicture(pc::Ns from, pc::Ns to, const pc::Picture& picture);
+
   // Ends the file at show time end (the last picture stays until then): flushes the encoders,
   // writes the index and puts the file in place. False with a message when it cannot.
   bool Finish(pc::Ns end, std::string* error);
@@ -95,6 +99,8 @@ class VideoFile {
 
   // No picture has been added: finished, the file would hold no frame.
   bool Empty() const { return !hasPicture_; }
+  // The show time of the last picture added.
+  pc::Ns LastPictureAt() const { return lastPictureAt_; }
 
   // The first failure while writing, empty while all is well.
   std::string Error() const;
@@ -103,6 +109,7 @@ class VideoFile {
  private:
   std::unique_ptr<VideoEncoder> impl_;  // from the encoder module, once a file is opened
   bool hasPicture_ = false;
+  pc::Ns lastPictureAt_ = 0;
 };
 
 }  // namespace host

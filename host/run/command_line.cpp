@@ -246,7 +246,7 @@ struct OptionText {
   std::vector<std::string> presses, holds, shots;
   std::string cpu, display, soundCard;
   std::string volume, scale, soundFilter, startAt, configPath;
-  std::string videoFps, videoSize, videoSpeed, screenshotSize, videoFrom, videoTo;
+  std::string videoFps, videoSize, videoSpeed, screenshotSize, videoFrom, videoTo, videoTail;
   bool windowed = false;
 };
 
@@ -285,6 +285,10 @@ void AddOutputOptions(CLI::App& app, OptionText& text, SessionOptions& options) 
       ->type_name("SECONDS");
   app.add_option("--video-to", text.videoTo,
                  "End the video at show time SECONDS (default: the end)")
+      ->type_name("SECONDS");
+  app.add_option("--video-tail", text.videoTail,
+                 "At the program's end a video (and a recording in the window) holds the last "
+                 "screen, silent, this long (default 5, 0 for none)")
       ->type_name("SECONDS");
   app.add_option("--screenshot-size", text.screenshotSize,
                  "Save screenshots scaled to 4:3 as shown, at WxH or the window's size (shown)")
@@ -521,6 +525,8 @@ void ApplyVideoOptions(const CLI::App& app, const OptionText& text, SessionOptio
   if (app.count("--video-to") &&
       (!ParseSeconds(text.videoTo, options.videoTo) || options.videoTo <= options.videoFrom))
     Bad("--video-to", text.videoTo, "bad time in seconds (after --video-from, up to 86400)");
+  if (app.count("--video-tail") && !ParseSeconds(text.videoTail, options.videoTail))
+    Bad("--video-tail", text.videoTail, "bad time in seconds (0 to 86400)");
   if ((app.count("--video-from") || app.count("--video-to")) && !app.count("--video"))
     Bad(app.count("--video-from") ? "--video-from" : "--video-to",
         app.count("--video-from") ? text.videoFrom : text.videoTo, "needs --video");

@@ -277,9 +277,17 @@ int ShowRun::Run(std::string* error) {
   if (pc::SoundBlaster* card = m.soundBlaster()) card->FlushOutput();
   wavSampler_.RunTo(m.Now());
   if (video_) {
-    // Stopped or not, the video ends here as a playable file; a failed one leaves nothing.
+    // Stopped or not, the video ends here as a playable file; a failed one leaves nothing. At the
+    // program's end the last screen (the farewell, printed within the last frame) stays a while.
     std::string why;
-    if (!FinishVideo(m.Now(), &why)) {
+    pc::Ns end = m.Now();
+    if (ended && options_.videoTail > 0 && !video_->Empty() && end > video_->LastPictureAt()) {
+      pc::Picture last;
+      m.vga().Render(last);
+      video_->HoldPicture(end, end + options_.videoTail, last);  // a failure is Finish's to tell
+      end += options_.videoTail;
+    }
+    if (!FinishVideo(end, &why)) {
       status = kStatusUsage;
       if (error && error->empty()) *error = why;
     }

@@ -64,6 +64,9 @@ struct SessionOptions {
   VideoSettings video;                                   // video.path empty: no video file
   // The part of the run the video holds: the frames from videoFrom on, up to videoTo (0: the end).
   pc::Ns videoFrom = 0, videoTo = 0;
+  // A video (and a recording in the window) reaching the program's end goes on this long with the
+  // last screen held, silent, so that what the show leaves on screen (the farewell) is seen.
+  pc::Ns videoTail = 5 * pc::kNsPerSecond;
   // Screenshots scaled to 4:3 as the window shows them (0 x 0: the picture's native size);
   // screenshotShown: at the window's size (headless: the size a window opens at).
   int screenshotWidth = 0, screenshotHeight = 0;

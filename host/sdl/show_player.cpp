@@ -118,6 +118,7 @@ class ShowPlayer::OneRun : public ShowRun {
     // The last screen as the show left it.
     pc::Picture last;
     m.vga().Render(last);
+    if (LiveRecorder* r = p_.links_.recorder) r->OnShowEnd(m.Now(), last, p_.options_.videoTail);
     PostFrame(m, last, false);
     p_.endedByItself_ = true;
   }
