@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "pc/bios.h"
 #include "pc/machine.h"
@@ -226,4 +227,70 @@ TEST(RunTimeConsole, WithoutDirectVideoTextLandsOnTheGraphicsScreen) {
       ASSERT_EQ(m.vga().PlanarPixel(12 * 8 + i, 8 + r, 80), ink ? 4 : 0) << i << "," << r;
     }
   EXPECT_EQ(m.bios().CursorColumn(), 14);
+}
+
+// Grey-scale summing: on at power-on with a monochrome VGA monitor, switched by function 12h
+// BL=33h, applied to what the mode set and function 10h load; the DAC's own ports stay as they
+// are. Light blue (21, 21, 63) sums to grey 26, yellow (63, 63, 21) to 58.
+TEST(BiosVideo, GreySummingTurnsTheLoadedPalettesIntoGreysOfTheSameBrightness) {
+  struct Case {
+    const char* what;
+    pc::DisplayKind display;
+    int switchTo;  // -1: left as at power-on; 0: on; 1: off (AL of function 12h BL=33h)
+    bool summed;
+  };
+  const Case kCases[] = {
+      {"a monochrome VGA sums from power-on", pc::DisplayKind::kVgaMono, -1, true},
+      {"a colour VGA does not", pc::DisplayKind::kVgaColour, -1, false},
+      {"a colour VGA sums once asked to", pc::DisplayKind::kVgaColour, 0, true},
+      {"a monochrome VGA stops once asked to", pc::DisplayKind::kVgaMono, 1, false},
+      {"an EGA BIOS knows no summing", pc::DisplayKind::kEga, 0, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    pc::MachineConfig config;
+    config.display = c.display;
+    pc::Machine m(config);
+    pc::MachineScope scope(m);
+    if (c.switchTo >= 0) {
+      const pc::Registers r = Call(m, static_cast<std::uint16_t>(0x1200 | c.switchTo), 0x0033);
+      EXPECT_EQ(r.al() == 0x12, c.display != pc::DisplayKind::kEga);
+    }
+    auto rgb = [&m](int entry) {
+      return std::vector<int>{m.vga().Dac(entry, 0), m.vga().Dac(entry, 1), m.vga().Dac(entry, 2)};
+    };
+    using V = std::vector<int>;
+    // At power-on only a monochrome monitor's palette is summed.
+    EXPECT_EQ(rgb(0x39), (c.display == pc::DisplayKind::kVgaMono ? V{26, 26, 26} : V{21, 21, 63}));
+    Call(m, 0x000E);  // mode 0Eh: light blue is colour 9, entry 19h; yellow colour 14, entry 16h
+    EXPECT_EQ(rgb(0x19), (c.summed ? V{26, 26, 26} : V{21, 21, 63}));
+    EXPECT_EQ(rgb(0x16), (c.summed ? V{58, 58, 58} : V{63, 63, 21}));
+    // Function 10h: set one entry, read it back.
+    Call(m, 0x1010, 0x0040, 0x2A00, 0x3F00);  // entry 40h := red 63, green 42, blue 0
+    const pc::Registers read = Call(m, 0x1015, 0x0040);
+    if (c.display == pc::DisplayKind::kEga) {
+      EXPECT_EQ(rgb(0x40), (V{0, 0, 0}));
+    } else {
+      EXPECT_EQ(rgb(0x40), (c.summed ? V{44, 44, 44} : V{63, 42, 0}));
+      EXPECT_EQ(read.dh(), rgb(0x40)[0]);
+      EXPECT_EQ(read.cx, (rgb(0x40)[1] << 8) | rgb(0x40)[2]);
+    }
+    // The DAC's ports take what they are given.
+    pc::Outp(0x3C8, 0x41);
+    for (int v : {63, 0, 0}) pc::Outp(0x3C9, static_cast<std::uint8_t>(v));
+    EXPECT_EQ(rgb(0x41), (V{63, 0, 0}));
+  }
+}
+
+TEST(BiosVideo, GreySummingOfARangeOnRequest) {
+  pc::Machine m;
+  Call(m, 0x0013);
+  Call(m, 0x101B, 0x0002, 0x0003);  // entries 2-4: green, cyan, red
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(m.vga().Dac(1, c), c == 2 ? 42 : 0);  // blue, left as it was
+    EXPECT_EQ(m.vga().Dac(2, c), 25);               // 59 % of 42
+    EXPECT_EQ(m.vga().Dac(3, c), 29);
+    EXPECT_EQ(m.vga().Dac(4, c), 13);
+    EXPECT_EQ(m.vga().Dac(5, c), c == 1 ? 0 : 42);  // magenta, left as it was
+  }
 }

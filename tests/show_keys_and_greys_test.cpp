@@ -31,10 +31,13 @@ struct Seen {
   std::vector<Stage> stages;
 };
 
+// A look at the machine at a retrace; true when it has seen enough and the run may stop.
+using Look = std::function<bool(pc::Machine&)>;
+
 // A headless run from command-line arguments, with a look at every retrace.
 class LookingRun : public host::ShowRun {
  public:
-  LookingRun(host::SessionOptions options, std::function<void(pc::Machine&)> look, Seen& seen)
+  LookingRun(host::SessionOptions options, Look look, Seen& seen)
       : ShowRun(std::move(options)), look_(std::move(look)), seen_(seen) {}
   void OnStage(pc::Machine& m, std::string_view name, bool begun) override {
     seen_.stages.push_back({std::string(name), begun, m.Now()});
@@ -42,15 +45,15 @@ class LookingRun : public host::ShowRun {
 
  protected:
   void OnRetrace(pc::Machine& m) override {
-    if (look_) look_(m);
+    if (look_ && look_(m)) throw Stop{0, "seen enough"};
   }
 
  private:
-  std::function<void(pc::Machine&)> look_;
+  Look look_;
   Seen& seen_;
 };
 
-Seen RunShow(std::vector<const char*> args, std::function<void(pc::Machine&)> look = {}) {
+Seen RunShow(std::vector<const char*> args, Look look = {}) {
   args.insert(args.begin(), {"velmora", "--headless"});
   host::SessionOptions options;
   const host::CommandLine cl =
@@ -73,11 +76,12 @@ const Seen& Plain() {
 }
 
 // The picture handed over at the retrace that starts frame `frame`.
-std::function<void(pc::Machine&)> TakeFrame(std::int64_t frame, pc::Picture& out) {
+Look TakeFrame(std::int64_t frame, pc::Picture& out) {
   return [frame, &out](pc::Machine& m) {
     // Only the frames before the one wanted need composing.
     m.vga().ComposeFrames(m.Frame() >= frame - 2 && m.Frame() < frame);
     if (m.Frame() == frame) out = m.vga().CompletePicture();
+    return m.Frame() >= frame;
   };
 }
 
@@ -166,10 +170,12 @@ TEST(ShowFromTheCommandLine, DuringAHoldTheFlashTimerGoesOnWithTheLastColour) {
   std::vector<std::int32_t> ticksLeft;
   std::set<std::uint8_t> values;
   RunShow({"--press", "y@0", "--press", "pause@5", "--press", "space@6"}, [&](pc::Machine& m) {
-    if (m.Now() < 5100 * pc::kNsPerMs || m.Now() > 5900 * pc::kNsPerMs) return;
-    ASSERT_EQ(m.ReadVector(8), &FlashTimerHandler);
+    if (m.Now() < 5100 * pc::kNsPerMs) return false;
+    if (m.Now() > 5900 * pc::kNsPerMs) return true;
+    EXPECT_EQ(m.ReadVector(8), &FlashTimerHandler);
     ticksLeft.push_back(FlashTicks);
     values.insert(m.vga().AttributeRegister(9));
+    return false;
   });
   ASSERT_GT(ticksLeft.size(), 50u);
   for (std::size_t i = 1; i < ticksLeft.size(); ++i) {
