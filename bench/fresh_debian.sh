@@ -2,23 +2,24 @@
 # Times the README's set-up commands on fresh, minimal Debian 12 systems, each in a chroot of
 # its own, as a user would run them: as root on a system without sudo, or as a user with sudo.
 #
-#   bench/fresh_debian.sh [--runs N] [--cpus LIST] [--keep] WORKDIR
+#   bench/fresh_debian.sh [--runs N] [--cpus LIST] [--displays FIRST-LAST] [--keep] WORKDIR
 #
 # Run as root on a Debian machine with debootstrap. WORKDIR gets one minimal bookworm system
 # (made once, from the mirror apt uses) and a fresh copy of it for every run. Each run clones
 # this repository's HEAD into the copy and runs one README command there, timed, pinned to the
 # CPUs in LIST (default 0-3, so "nproc" is 4). Command 1 ends by opening the window: the script
-# gives it a display of its own (Xvfb), answers the start-up log with Y, saves a picture of the
-# window after 25 s and ends the program with SIGTERM (status 143). Command 2 ends with the
-# tests. Prints one line a run (its status, its seconds, and for command 1 the seconds until the
-# window opened), then min/median/max per case.
+# gives it a display of its own (Xvfb, the first free one of FIRST-LAST, default 90-99), answers
+# the start-up log with Y, saves a picture of the window after 25 s and ends the program with
+# SIGTERM (status 143). Command 2 ends with the tests. Prints one line a run (its status, its
+# seconds, and for command 1 the seconds until the window opened), then min/median/max per case.
 set -euo pipefail
 
-runs=1 cpus=0-3 keep=0
+runs=1 cpus=0-3 displays=90-99 keep=0
 while (($#)); do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
     --cpus) cpus=$2; shift 2 ;;
+    --displays) displays=$2; shift 2 ;;
     --keep) keep=1; shift ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) break ;;
@@ -48,7 +49,7 @@ fi
 
 display=""
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
-  for n in $(seq 90 99); do [[ -e /tmp/.X11-unix/X$n ]] || { display=:$n; break; }; done
+  for n in $(seq "${displays%-*}" "${displays#*-}"); do [[ -e /tmp/.X11-unix/X$n ]] || { display=:$n; break; }; done
   Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
   trap 'kill $xvfb_pid' EXIT
