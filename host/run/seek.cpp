@@ -185,6 +185,8 @@ bool ResolveStartAt(SessionOptions& options, std::string* error) {
 }
 
 bool CheckShowTimes(SessionOptions& options, std::string* error) {
+  // A stage's start, once found, is a time the show reaches.
+  const bool atStage = !options.window.startAtStage.empty();
   if (!options.headless && !ResolveStartAt(options, error)) return false;
   // The times asked for that the show has to reach: the window's start given in seconds, and the
   // video's start.
@@ -193,7 +195,7 @@ bool CheckShowTimes(SessionOptions& options, std::string* error) {
     pc::Ns at;
   };
   std::vector<Asked> asked;
-  if (!options.headless && options.window.startAt > 0)
+  if (!options.headless && !atStage && options.window.startAt > 0)
     asked.push_back({"--start-at", options.window.startAt});
   if (!options.video.path.empty() && options.videoFrom > 0)
     asked.push_back({"--video-from", options.videoFrom});
