@@ -1,5 +1,7 @@
 // The documents against the program: the options that --help, the README's command-line table
-// and the manual page list, and the README's timeline of the show against a fresh trace.
+// and the manual page list, and the README's timeline of the show against a fresh trace; and the
+// source guide (docs/ARCHITECTURE.md) against the source tree: the files it names exist, every
+// folder has its room, and each room includes only what the guide says it may.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -9,13 +11,13 @@
 #include <fstream>
 #include <iomanip>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#ifdef VELMORA_EXE
 namespace {
 
 namespace fs = std::filesystem;
@@ -66,14 +68,19 @@ std::vector<std::string> Cells(const std::string& row) {
   return cells;
 }
 
+std::string SourceFile(const char* name) {
+  return ReadFile(fs::path(VELMORA_SOURCE_DIR) / name);
+}
+
+}  // namespace
+
+#ifdef VELMORA_EXE
+namespace {
+
 void AddLongOptions(const std::string& text, std::set<std::string>& into) {
   static const std::regex option("--[a-z0-9][a-z0-9-]*");
   for (std::sregex_iterator i(text.begin(), text.end(), option), end; i != end; ++i)
     into.insert(i->str());
-}
-
-std::string SourceFile(const char* name) {
-  return ReadFile(fs::path(VELMORA_SOURCE_DIR) / name);
 }
 
 // The README's command-line table: the options named in its first column.
@@ -252,3 +259,144 @@ TEST(Docs, ReadmeTimelineMatchesATrace) {
 
 }  // namespace
 #endif  // VELMORA_EXE
+
+// --- The source guide ----------------------------------------------------------------------------
+
+namespace {
+
+const fs::path kSourceDir = VELMORA_SOURCE_DIR;
+
+// The names in backticks that are paths of the source tree: a folder ("host/sdl/"), a file
+// ("pc/vga_beam.cpp") or files by a pattern ("host/platform/stop_signals*.cpp").
+std::vector<std::string> PathsIn(const std::string& text) {
+  static const std::regex path("`([a-z_]+/[A-Za-z0-9_./*-]*)`");
+  std::vector<std::string> out;
+  for (std::sregex_iterator i(text.begin(), text.end(), path), end; i != end; ++i)
+    out.push_back((*i)[1]);
+  return out;
+}
+
+bool Exists(const std::string& name) {
+  if (name.find('*') == std::string::npos) return fs::exists(kSourceDir / name);
+  const fs::path pattern(name);
+  std::string re;
+  for (char c : pattern.filename().string())
+    re += c == '*' ? ".*" : c == '.' ? "\\." : std::string(1, c);
+  if (!fs::is_directory(kSourceDir / pattern.parent_path())) return false;
+  for (const auto& e : fs::directory_iterator(kSourceDir / pattern.parent_path()))
+    if (std::regex_match(e.path().filename().string(), std::regex(re))) return true;
+  return false;
+}
+
+// The folder an include names: "host/sdl/window.h" is in host/sdl/, "pc/vga.h" in pc/; "" for a
+// name without a folder (one beside the file, or made by the build).
+std::string RoomOf(const std::string& include) {
+  const auto first = include.find('/');
+  if (first == std::string::npos) return "";
+  const std::string top = include.substr(0, first + 1);
+  const auto second = include.find('/', first + 1);
+  return top == "host/" && second != std::string::npos ? include.substr(0, second + 1) : top;
+}
+
+struct Room {
+  std::vector<std::string> folders;
+  std::set<std::string> mayInclude;  // empty with `any`
+  bool any = false;
+};
+
+std::vector<Room> Rooms() {
+  std::vector<Room> rooms;
+  for (const std::string& line : Section(SourceFile("docs/ARCHITECTURE.md"), "The rooms")) {
+    if (line.rfind("| `", 0) != 0) continue;
+    const std::vector<std::string> cells = Cells(line);
+    if (cells.size() < 3) continue;
+    Room room;
+    for (const std::string& f : PathsIn(cells[0]))
+      if (f.back() == '/') room.folders.push_back(f);
+    room.any = cells[2] == "any";
+    for (const std::string& f : PathsIn(cells[2]))
+      if (f.back() == '/') room.mayInclude.insert(f);
+    rooms.push_back(room);
+  }
+  return rooms;
+}
+
+// The source files directly in a folder (not in the folders below it).
+std::vector<fs::path> SourcesIn(const std::string& folder) {
+  std::vector<fs::path> out;
+  for (const auto& e : fs::directory_iterator(kSourceDir / folder)) {
+    const std::string ext = e.path().extension().string();
+    if (e.is_regular_file() && (ext == ".cpp" || ext == ".h")) out.push_back(e.path());
+  }
+  return out;
+}
+
+TEST(SourceGuide, NamesOnlyFilesThatExist) {
+  const std::string guide = SourceFile("docs/ARCHITECTURE.md");
+  ASSERT_FALSE(guide.empty()) << "docs/ARCHITECTURE.md not found";
+  const std::vector<std::string> paths = PathsIn(guide);
+  EXPECT_GE(paths.size(), 30u) << "the guide's paths were not found";
+  for (const std::string& p : paths) EXPECT_TRUE(Exists(p)) << "docs/ARCHITECTURE.md names " << p;
+  // Each of the newcomer's questions is answered by at least one file.
+  int questions = 0;
+  for (const std::string& line : Section(guide, "Where to look")) {
+    if (line.rfind("| ", 0) != 0 || line.find('?') == std::string::npos) continue;
+    ++questions;
+    const std::vector<std::string> cells = Cells(line);
+    ASSERT_GE(cells.size(), 2u) << line;
+    EXPECT_FALSE(PathsIn(cells[1]).empty()) << "no file answers: " << cells[0];
+  }
+  EXPECT_GE(questions, 10);
+  // The README points to the guide.
+  bool pointed = false;
+  for (const std::string& line : Section(SourceFile("README.md"), "Source layout"))
+    pointed = pointed || line.find("docs/ARCHITECTURE.md") != std::string::npos;
+  EXPECT_TRUE(pointed) << "the README's Source layout section does not point to the guide";
+}
+
+TEST(SourceGuide, EveryFolderHasARoomAndKeepsToWhatItMayInclude) {
+  const std::vector<Room> rooms = Rooms();
+  ASSERT_GE(rooms.size(), 10u) << "the guide's table of rooms was not found";
+  std::map<std::string, const Room*> roomOf;
+  for (const Room& r : rooms)
+    for (const std::string& f : r.folders) roomOf[f] = &r;
+
+  // Every folder with sources of ours, at the top and in host/, has its room.
+  for (const char* top : {"", "host/"})
+    for (const auto& e : fs::directory_iterator(kSourceDir / top)) {
+      const std::string folder = std::string(top) + e.path().filename().string() + "/";
+      if (!e.is_directory() || folder[0] == '.' || folder.rfind("build", 0) == 0) continue;
+      if (SourcesIn(folder).empty()) continue;
+      EXPECT_TRUE(roomOf.count(folder)) << folder << " has no room in docs/ARCHITECTURE.md";
+    }
+
+  static const std::regex ours("^#include \"([^\"]+)\"");
+  static const std::regex system("^#include <([^>]+)>");
+  for (const auto& [folder, room] : roomOf) {
+    if (!fs::is_directory(kSourceDir / folder)) continue;
+    for (const fs::path& file : SourcesIn(folder)) {
+      for (const std::string& line : Lines(ReadFile(file))) {
+        std::smatch m;
+        if (std::regex_search(line, m, ours)) {
+          const std::string to = RoomOf(m[1]);
+          EXPECT_TRUE(room->any || to.empty() || to == folder || room->mayInclude.count(to))
+              << folder << file.filename().string() << " includes " << m[1];
+        } else if (std::regex_search(line, m, system)) {
+          // The window's libraries in the window only, the browser's in the page only.
+          const std::string lib = m[1];
+          const bool window =
+              lib.rfind("SDL", 0) == 0 || lib.rfind("X11/", 0) == 0 || lib.rfind("pulse/", 0) == 0;
+          const bool browser = lib.rfind("emscripten", 0) == 0;
+          if (!room->any) {
+            EXPECT_TRUE(!window || folder == "host/sdl/")
+                << folder << file.filename().string() << " includes <" << lib << ">";
+            EXPECT_TRUE(!browser || folder == "host/web/")
+                << folder << file.filename().string() << " includes <" << lib << ">";
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
