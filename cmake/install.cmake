@@ -6,7 +6,9 @@
 # -DVELMORA_INSTALL_BINDIR=bin puts it beside other programs, e.g. for a prefix of ~/.local.
 # (VELMORA_INSTALL_BINDIR and the video module's directory are set beside the targets.)
 
-# Icons made from the logo at build time; the 64-pixel one is carried in the window too.
+# Icons made from the logo at build time; the 64-pixel one is carried in the window too. (The
+# tool that makes them takes the logo from the show, and is built with the other tools.)
+target_link_libraries(make_icons PRIVATE velmora_show)
 if(VELMORA_HOST)
   set(VELMORA_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
   set(VELMORA_ICON_SIZES 16 32 48 64 128 192 256 512)
@@ -14,7 +16,6 @@ if(VELMORA_HOST)
   foreach(size ${VELMORA_ICON_SIZES})
     list(APPEND VELMORA_ICON_PNGS ${VELMORA_ICON_DIR}/velmora-${size}.png)
   endforeach()
-  target_link_libraries(make_icons PRIVATE velmora_show)
   add_custom_command(
     OUTPUT ${VELMORA_GENERATED_DIR}/window_icon.cpp ${VELMORA_ICON_PNGS}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${VELMORA_ICON_DIR}
