@@ -333,7 +333,7 @@ void AddWindowOptions(CLI::App& app, OptionText& text, SessionOptions& options) 
 void AddHelpFooter(CLI::App& app) {
   app.footer(
       "KEY: esc, space, enter, f1-f12, 0-9, a-z, break (Ctrl+Break), pause, ctrl, shift, alt;\n"
-      "     modifiers combine with +: ctrl+break, shift+f6, alt+x\n"
+      "     modifiers combine with +: ctrl+break, shift+f6, alt+x; in any case (Y, Esc, F1)\n"
       "\n"
       "Keys of the window (the show never sees them):\n"
       "  Pause                 pause and resume\n"
