@@ -183,9 +183,11 @@ const VelmoraPage = (() => {
       pending = false;
       state.drawnFrame = state.frame;
       state.framesDrawn++;
-      if (state.framesDrawn === 1) {
-        state.firstFrameMs = performance.now();
+      if (state.framesDrawn === 1) state.firstFrameMs = performance.now();
+      // The first picture of each run (the start, a seek's landing), kept for tests.
+      if (!state.firstPicture) {
         state.firstPicture = new ImageData(new Uint8ClampedArray(image.data), image.width);
+        state.firstPictureFrame = state.frame;
       }
     } else if (pendingSame !== null) {
       state.drawnFrame = pendingSame;
@@ -549,7 +551,7 @@ const VelmoraPage = (() => {
     soundRate: () => state.soundRate || kRequestedRate,
     setVolume: (percent) => (volume = percent, ApplyVolume()),
     trace: (line) => state.trace.push(line),
-    runBegins: () => (state.trace = [], state.runs++),
+    runBegins: () => (state.trace = [], state.firstPicture = null, state.runs++),
     keysShown: KeysShown,
     frame: Frame,
     sameFrame: SameFrame,

@@ -1,16 +1,16 @@
 // Benchmarks of the web page in headless Chromium, run by hand (not part of the tests):
 //
-//   node bench.mjs --page <the page's folder> [--runs 7] [--seconds 10]
+//   node bench.mjs --page <the page's folder> [--runs 7] [--seconds 10] [--from 200]
 //
 // start: from the start of the page's load (navigation) to the first frame of the boot log on
 //        the canvas, the start button clicked (a real mouse click at its place) as soon as the
 //        page is ready; with the browser's cache off, so every run loads the script and the
 //        module anew. Also its parts: load to ready, click to the first frame, and their sum,
 //        the page's own time with the wait for the click left out.
-// warp:  the share of one core used while the warp part plays in real time with sound: by the
-//        page's main thread (Chromium's TaskDuration over the wall time), and by the whole browser
-//        (the CPU time of all its processes, from /proc: the audio thread, the compositor, the
-//        GPU and audio services too).
+// warp:  the share of one core used while the main part plays in real time with sound (--seconds
+//        of it from --from, 200 s by default): by the page's main thread (Chromium's TaskDuration
+//        over the wall time), and by the whole browser (the CPU time of all its processes, from
+//        /proc: the audio thread, the compositor, the GPU and audio services too).
 // speed: the wall time of the first 100 s of the show run as fast as it can (pace=off); against
 //        a build with -DVELMORA_WEB_YIELD=OFF (a page that never yields) it gives what Asyncify
 //        costs (such a page can only be timed so: --speed-only). --start-only, --warp-only and
@@ -26,10 +26,10 @@ import {Serve} from './serve.mjs';
 
 const {values: opts} = parseArgs({options: {
   page: {type: 'string'}, runs: {type: 'string', default: '7'},
-  seconds: {type: 'string', default: '10'}, 'speed-only': {type: 'boolean', default: false},
+  seconds: {type: 'string', default: '10'}, from: {type: 'string', default: '200'}, 'speed-only': {type: 'boolean', default: false},
   'warp-only': {type: 'boolean', default: false}, 'start-only': {type: 'boolean', default: false},
 }});
-if (!opts.page) throw new Error('usage: bench.mjs --page DIR [--runs N] [--seconds S]');
+if (!opts.page) throw new Error('usage: bench.mjs --page DIR [--runs N] [--seconds S] [--from S]');
 
 const Summary = (xs, unit) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -114,17 +114,21 @@ function BrowserCpuSeconds() {
   return ticks / 100;  // USER_HZ
 }
 
+// Each run in a browser of its own: the CPU time of every process it starts counts, and nothing
+// of an earlier run (a renderer kept for the next page) does.
 async function Warp() {
   const shares = [], browserShares = [];
   for (let i = 0; i < Number(opts.runs); ++i) {
-    const page = await browser.newPage();
+    const own = await LaunchChromium(join(work, 'warp-profile-' + i));
+    const page = await own.newPage();
     const cdp = await page.context().newCDPSession(page);
     await cdp.send('Performance.enable');
-    await page.goto(server.url + '?press=y@0&start-at=45');
+    const from = Number(opts.from);
+    await page.goto(server.url + '?press=y@0&start-at=' + from);
     await page.waitForFunction(() => window.velmora?.state === 'ready');
     await page.click('#start');
-    // Past the run to 45 s, and a second into real time.
-    await page.waitForFunction(() => window.velmora.frame > 46 * 70.086, null, {timeout: 60000});
+    // Past the run to the start, and a second into real time.
+    await page.waitForFunction((f) => window.velmora.frame > (f + 1) * 70.086, from, {timeout: 120000});
     const Metric = async () => {
       const {metrics} = await cdp.send('Performance.getMetrics');
       return Object.fromEntries(metrics.map((m) => [m.name, m.value]));
@@ -137,11 +141,12 @@ async function Warp() {
     const wall = b.Timestamp - a.Timestamp;
     shares.push((100 * (b.TaskDuration - a.TaskDuration)) / wall);
     browserShares.push((100 * (cpuB - cpuA)) / wall);
-    console.log(`warp run ${i + 1}: ${(frameB - frameA) / wall} VGA frames a second`);
-    await page.close();
+    console.log(`warp run ${i + 1}: ${((frameB - frameA) / wall).toFixed(2)} VGA frames a second, ` +
+                `main thread ${shares.at(-1).toFixed(1)} %, browser ${browserShares.at(-1).toFixed(1)} %`);
+    await own.close();
   }
-  console.log('warp part, main thread     ', Summary(shares, ' % of a core'));
-  console.log('warp part, whole browser   ', Summary(browserShares, ' % of a core'));
+  console.log('main part, main thread     ', Summary(shares, ' % of a core'));
+  console.log('main part, whole browser   ', Summary(browserShares, ' % of a core'));
 }
 
 async function Speed() {

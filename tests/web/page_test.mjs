@@ -494,8 +494,91 @@ function HoldsOfKeys(keys) {
   return holds.map(([name, at, hold]) => ['hold', `${name}@${Seconds(at)}+${Seconds(hold)}`]);
 }
 
+// The first picture of the page's latest run (the start, or a seek's landing), and its frame.
+async function FirstPicture(page, runs) {
+  await page.waitForFunction((n) => window.velmora.runs === n && window.velmora.firstPicture, runs,
+                             {timeout: 30000});
+  const first = await page.evaluate(() => {
+    const p = window.velmora.firstPicture;
+    let s = '';
+    for (let i = 0; i < p.data.length; i += 4) s += String.fromCharCode(p.data[i], p.data[i + 1], p.data[i + 2]);
+    return {width: p.width, height: p.height, b64: btoa(s), frame: window.velmora.firstPictureFrame};
+  });
+  return {width: first.width, height: first.height, frame: first.frame,
+          rgb: new Uint8Array(Buffer.from(first.b64, 'base64'))};
+}
+// A show time in the frame handed over at retrace n, on a whole millisecond, for --screenshot.
+const InFrame = (n) => {
+  const ns = ((FrameStartNs(n) + 1999999n) / 1000000n) * 1000000n;
+  return `${ns / 1000000000n}.${String(ns % 1000000000n).padStart(9, '0')}`;
+};
+
+describe('the page\'s controls', () => {
+  test('10 s ahead and back replay from power-on with the keys pressed so far', async () => {
+    const page = await Open([['press', 'y@0'], ['start-at', '40'], ['mute']]);
+    await page.waitForFunction(() => window.velmora.frame > 40.3 * 70.086);
+    await page.keyboard.down('F3');
+    await page.waitForTimeout(100);
+    await page.keyboard.up('F3');
+    await page.waitForTimeout(200);
+    // F3's make (3Dh) and break (BDh) at the show times the trace gives.
+    const [down, up] = KeyEvents(await Trace(page)).filter((k) => k.code === 0x3d || k.code === 0xbd);
+    assert.deepEqual([down.code, up.code], [0x3d, 0xbd]);
+    const Seconds = (n) => `${n / 1000000000n}.${String(n % 1000000000n).padStart(9, '0')}`;
+    const f3 = ['hold', `f3@${Seconds(down.ns)}+${Seconds(up.ns - down.ns)}`];
+
+    // Ahead: the run lands 10 s later, the logo tinted as F3 left it.
+    await page.click('#ahead');
+    const ahead = await FirstPicture(page, 2);
+    Native([['press', 'y@0'], f3], ['--screenshot', `${InFrame(ahead.frame)}=ahead.png`]);
+    AssertSamePicture(ahead, ReadPng(join(work, 'ahead.png')), 'after 10 s ahead');
+    assert.ok(FrameStartNs(ahead.frame) > down.ns + 9500000000n, `landed at frame ${ahead.frame}`);
+
+    // Twice back at once (Ctrl+Left, the page's key as the window's): before F3, which that run
+    // never had.
+    await page.evaluate(() => {
+      for (const type of ['keydown', 'keyup', 'keydown', 'keyup'])
+        window.dispatchEvent(new KeyboardEvent(type, {code: 'ArrowLeft', ctrlKey: true}));
+    });
+    const back = await FirstPicture(page, 3);
+    assert.ok(FrameStartNs(back.frame) < down.ns, `landed at frame ${back.frame}`);
+    Native([['press', 'y@0']], ['--screenshot', `${InFrame(back.frame)}=back.png`]);
+    AssertSamePicture(back, ReadPng(join(work, 'back.png')), 'after 20 s back');
+    assert.equal(KeyEvents(await Trace(page)).filter((k) => k.code === 0x3d).length, 0);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('pause holds the clock and the show; play again runs the show anew', async () => {
+    const page = await Open([['press', 'y@0'], ['mute']]);
+    await page.waitForFunction(() => window.velmora.frame > 30);
+    await page.click('#pause');
+    assert.match(await page.textContent('#notice'), /paused/);
+    await page.waitForTimeout(300);
+    const held = await page.evaluate(() => ({frame: window.velmora.frame, clockMs: VelmoraPage.clockMs()}));
+    await page.waitForTimeout(700);
+    const later = await page.evaluate(() => ({frame: window.velmora.frame, clockMs: VelmoraPage.clockMs()}));
+    assert.equal(later.clockMs, held.clockMs);
+    assert.ok(later.frame - held.frame <= 1, JSON.stringify([held, later]));
+    await page.keyboard.press('Pause');  // the page's key, as the window's
+    await page.waitForFunction((f) => window.velmora.frame > f + 20, later.frame);
+    await page.close();
+
+    // The EGA card ends the show in the start-up log: play again, and the same run again.
+    const ega = await Open([['press', 'y@0'], ['display', 'ega'], ['pace', 'off'], ['mute']]);
+    await Ended(ega);
+    const first = await Trace(ega);
+    await ega.click('#again');
+    const end = await Ended(ega);
+    assert.equal(end.status, 0, end.message);
+    assert.equal(await ega.evaluate(() => window.velmora.runs), 2);
+    assert.deepEqual(await Trace(ega), first);
+    await ega.close();
+  });
+});
+
 describe('a link to this moment', () => {
-  test('opened, its first picture is the one the sharer saw and the native program\'s', async () => {
+  test('opened, its first picture is the one the sharer saw and the native program\'s', async (t) => {
     const sharer = await Open([['press', 'y@0'], ['start-at', '40'], ['mute']]);
     await sharer.waitForFunction(() => window.velmora.frame > 40.3 * 70.086);
     // A few dozen keys, as a viewer presses them: tints and samples, each held a little.
@@ -519,6 +602,7 @@ describe('a link to this moment', () => {
     });
     await sharer.close();
     assert.ok(moment.url.length < 2000, `${moment.url.length} characters: ${moment.url}`);
+    t.diagnostic(`36 keys: an address of ${moment.url.length} characters`);
     const link = new URL(moment.url);
     assert.equal(link.searchParams.get('start-at'), (moment.atNs / 1e9).toFixed(3));
     const holds = HoldsOfKeys(link.searchParams.get('keys'));
