@@ -99,7 +99,7 @@ const VelmoraPage = (() => {
   async function OpenAudio() {
     if (own.mute || !window.AudioWorkletNode) return;
     try {
-      audio = new AudioContext({sampleRate: kRequestedRate, latencyHint: 'interactive'});
+      audio = new AudioContext({sampleRate: kRequestedRate, latencyHint: 'playback'});
       await audio.audioWorklet.addModule('sound_worklet.js');
       node = new AudioWorkletNode(audio, 'velmora-sound',
                                   {numberOfInputs: 0, outputChannelCount: [1]});
@@ -154,18 +154,29 @@ const VelmoraPage = (() => {
   // twice the size up it scales by whole pixels (nearest), which keeps them sharp and costs the
   // compositor far less than smoothing; smaller (the 720-pixel text screen on a small window), it
   // smooths, as nearest would make some columns of a letter twice as wide as others.
-  let image = null, pending = false, frameWaiters = [];
+  // Pictures wait in a short queue with their show times: each animation frame draws the newest
+  // one due by the time the sound now heard was made (the audio clock less the device's output
+  // latency), so that picture and sound meet although the show runs some 50 ms ahead. An entry
+  // without an image is the picture before it again (a text screen waiting).
+  let queue = [], spare = [], frameWaiters = [], drawnImage = null;
+  const kQueueMax = 12;
+  const FrameStartMs = (frame) => (frame * 14368000000) / 1007 / 1e6;
   function Frame(rgba, w, h, aspect, frame) {
+    let image = spare.pop();
     if (!image || image.width !== w || image.height !== h) image = new ImageData(w, h);
     image.data.set(rgba);
-    pending = true;
+    queue.push({image, frame, showMs: FrameStartMs(frame)});
+    if (queue.length > kQueueMax) Recycle(queue.shift());
     state.frame = frame;
   }
   function SameFrame(frame) {
-    if (!pending) pendingSame = frame;
+    queue.push({image: null, frame, showMs: FrameStartMs(frame)});
+    if (queue.length > kQueueMax) Recycle(queue.shift());
     state.frame = frame;
   }
-  let pendingSame = null;
+  function Recycle(entry) {
+    if (entry.image && entry.image !== drawnImage && spare.length < 4) spare.push(entry.image);
+  }
   function ChooseScaling() {
     const dpr = window.devicePixelRatio || 1;
     const k = Math.min(canvas.clientWidth * dpr / canvas.width,
@@ -173,26 +184,44 @@ const VelmoraPage = (() => {
     canvas.classList.toggle('pixelated', k >= 2);
   }
   new ResizeObserver(ChooseScaling).observe(canvas);
-  function Draw() {
-    if (pending) {
+  // all: the newest picture whatever its time (the first of a run, the end).
+  function Draw(all = false) {
+    const heardMs = ClockMs() - (audio ? (audio.outputLatency || audio.baseLatency || 0) * 1000 : 0);
+    let pick = -1;
+    for (let i = 0; i < queue.length; ++i) if (all || queue[i].showMs <= heardMs) pick = i;
+    if (pick < 0 && !state.firstPicture && queue.length) pick = 0;
+    if (pick < 0) return;
+    // The last picture of those due that has an image, and the frame of the newest due.
+    let withImage = pick;
+    while (withImage >= 0 && !queue[withImage].image) --withImage;
+    const due = queue.splice(0, pick + 1);
+    const entry = withImage >= 0 ? due[withImage] : null;
+    for (const e of due) if (e !== entry) Recycle(e);
+    if (entry) {
+      const image = entry.image;
       if (canvas.width !== image.width || canvas.height !== image.height) {
         canvas.width = image.width, canvas.height = image.height;
         ChooseScaling();
       }
       context2d.putImageData(image, 0, 0);
-      pending = false;
-      state.drawnFrame = state.frame;
+      if (drawnImage && spare.length < 4) spare.push(drawnImage);
+      drawnImage = image;
       state.framesDrawn++;
       if (state.framesDrawn === 1) state.firstFrameMs = performance.now();
       // The first picture of each run (the start, a seek's landing), kept for tests.
       if (!state.firstPicture) {
         state.firstPicture = new ImageData(new Uint8ClampedArray(image.data), image.width);
-        state.firstPictureFrame = state.frame;
+        state.firstPictureFrame = entry.frame;
       }
-    } else if (pendingSame !== null) {
-      state.drawnFrame = pendingSame;
     }
-    pendingSame = null;
+    state.drawnFrame = due[due.length - 1].frame;
+  }
+  function NewRun() {
+    for (const e of queue) Recycle(e);
+    queue = [];
+    state.trace = [];
+    state.firstPicture = null;
+    state.runs++;
   }
   function OnAnimationFrame() {
     Draw();
@@ -507,7 +536,7 @@ const VelmoraPage = (() => {
     state.state = 'ended';
     state.ended = {status: code, message, frame, showNs};
     if (state.paused) TogglePause();
-    Draw();
+    Draw(true);
     KeysShown('');
     if (audio) setTimeout(() => state.state === 'ended' && audio && audio.suspend(), 500);
     // The program's messages name options as its command line does (--start-at 45): the page
@@ -551,7 +580,7 @@ const VelmoraPage = (() => {
     soundRate: () => state.soundRate || kRequestedRate,
     setVolume: (percent) => (volume = percent, ApplyVolume()),
     trace: (line) => state.trace.push(line),
-    runBegins: () => (state.trace = [], state.firstPicture = null, state.runs++),
+    runBegins: NewRun,
     keysShown: KeysShown,
     frame: Frame,
     sameFrame: SameFrame,
