@@ -74,16 +74,17 @@ namespace {
 
 // The host takes its turn every 2 ms of show time: sound out, keys in, and a look at the clock.
 constexpr pc::Ns kTickNs = 2 * pc::kNsPerMs;
-// The show runs this far ahead of the clock, so that its sound reaches the audio thread in time.
-constexpr pc::Ns kLeadNs = 50 * pc::kNsPerMs;
+// The show runs this far ahead of the clock, so that its sound reaches the audio thread in time
+// (the device takes it some 23 ms at a time).
+constexpr pc::Ns kLeadNs = 60 * pc::kNsPerMs;
 // Further behind than this (a stalled tab) the show does not race: the clock is moved instead.
 constexpr pc::Ns kMaxLagNs = 250 * pc::kNsPerMs;
 // However far behind, the browser gets its turn after this much wall time.
 constexpr double kMaxRunMs = 12.0;
 // A replay gives the browser its turn this often, so that the page stays responsive.
 constexpr double kReplayTurnMs = 50.0;
-// Sound goes to the page in blocks of about 10 ms.
-constexpr std::size_t kSoundBlock = 512;
+// Sound goes to the page in blocks of about 23 ms, as the audio device takes it.
+constexpr std::size_t kSoundBlock = 1024;
 // The page's keys are queued this far ahead of show time.
 constexpr pc::Ns kQueueAheadNs = pc::kNsPerSecond;
 
