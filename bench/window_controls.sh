@@ -103,6 +103,17 @@ sleep 0.5
 geometry=$(xdotool getwindowgeometry "$w" | awk '/Geometry/{print $2}')
 [ "$geometry" = 1920x1080 ] && s=0 || s=1
 check "F11: full screen" $s "window $geometry"
+# The notice over the picture, at its top left corner (the picture's box starts at x 240).
+press "$w" Pause
+sleep 0.3
+ink=$($probe ink 240,0,600,100)
+[ "$ink" -gt 100 ] && s=0 || s=1
+check "paused in full screen: the notice over the picture" $s "$ink pixels of its letters"
+press "$w" Pause
+sleep 0.3
+ink=$($probe ink 240,0,600,100)
+[ "$ink" = 0 ] && s=0 || s=1
+check "playing again: the notice gone" $s "$ink pixels of its letters"
 press "$w" alt+Return
 sleep 0.5
 geometry=$(xdotool getwindowgeometry "$w" | awk '/Geometry/{print $2}')
@@ -122,8 +133,8 @@ v=$!
 w=$(window)
 t=$(title_becomes "$w" '^Velmora - scroller2$') && s=0 || s=1
 check "--start-at 562 starts in the second scroll text" $s "title '$t'"
-title_after "Ctrl+Right: 10 s ahead, into the wipes" '^Velmora - wipe$' ctrl+Right
-title_after "Ctrl+Left: 10 s back, the second scroll text again" '^Velmora - scroller2$' ctrl+Left
+title_after "Ctrl+Right: 10 s ahead, into the wipes" '^Velmora - wipe - to 9:3[0-9]\.[0-9]$' ctrl+Right
+title_after "Ctrl+Left: 10 s back, the second scroll text again" '^Velmora - scroller2 - to 9:2[0-9]\.[0-9]$' ctrl+Left
 read -r rms values < <($probe level 1)
 [ "$values" -gt 10 ] && s=0 || s=1
 check "the sound goes on after the seeks" $s "RMS $rms, $values sample values"

@@ -8,7 +8,8 @@
 #
 #   bench/window_figures.sh [BUILD_DIR] [RUNS]
 # Run by hand (pinned with taskset if other work shares the machine); it takes about ten
-# minutes. Needs Xvfb, pulseaudio, parec, xdotool, python3 and
+# minutes. WINDOW_FIGURES names the parts to measure (default all: first-frame cpu start-at keys
+# gaps). Needs Xvfb, pulseaudio, parec, xdotool, python3 and
 # libXtst. Key to sound is measured at the null sink's monitor: the moment the sound server
 # mixes the sample, before any sound card's own buffer.
 set -euo pipefail
@@ -18,6 +19,8 @@ build=${1:-$here/../build}
 runs=${2:-4}
 velmora=$(cd "$build" && pwd)/velmora
 probe="python3 $here/window_probe.py"
+parts=" ${WINDOW_FIGURES:-first-frame cpu start-at keys gaps} "
+want() { [[ $parts == *" $1 "* ]]; }
 # shellcheck source=bench/window_env.sh
 source "$here/window_env.sh"
 
@@ -39,14 +42,14 @@ measure() {
   echo "== $label"
 
   # Start to the first picture: the boot screen's first line, polled on the root window.
-  for _ in $(seq "$runs"); do
+  want first-frame && for _ in $(seq "$runs"); do
     rm -rf "$XDG_CONFIG_HOME"  # the window opens at its first place, centred
     $probe first-frame 420,135,400,60 "$velmora"
     sleep 0.5
   done | { grep -v none || true; } | summary | sed 's/^/first frame ms: /'
 
   # CPU and memory in the warp part.
-  for size in 1080x810 768x576; do
+  want cpu && for size in 1080x810 768x576; do
     : >"$work/cpu"
     : >"$work/mem"
     for _ in $(seq "$runs"); do
@@ -71,7 +74,7 @@ measure() {
 
   # A seek as far as 500 s: --start-at 500 to its first picture on screen, the whole replay from
   # power-on included.
-  for _ in $(seq "$runs"); do
+  want start-at && for _ in $(seq "$runs"); do
     rm -rf "$XDG_CONFIG_HOME"
     $probe first-frame 520,300,400,60 "$velmora" --press y@0 --start-at 500
     sleep 0.5
@@ -80,7 +83,7 @@ measure() {
   # Key to sound: key 1 plays its sample. The window's trace says at which show time each press
   # arrived; a headless run with the presses at those times is the reference the recording is
   # matched against.
-  for _ in $(seq "$runs"); do
+  want keys && for _ in $(seq "$runs"); do
     VELMORA_SOUND_STATS=1 "$velmora" --press y@0 --start-at 200 --trace "$work/live.jsonl" \
       >/dev/null 2>"$work/stats" &
     local v=$!
@@ -99,6 +102,7 @@ measure() {
   # Silence left by 20 full-screen toggles (real key events) and 50 resizes in the warp part,
   # looked up in the same show played headless; the same recording without them beside it. Full
   # screen needs a window manager: from here on there is one.
+  want gaps || return 0
   window_manager_on
   [ -f "$work/ref-gaps.wav" ] ||
     "$velmora" --headless --press y@0 --wav "$work/ref-gaps.wav" >/dev/null

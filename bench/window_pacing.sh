@@ -1,8 +1,8 @@
 #!/bin/bash
 # How evenly the window presents its pictures, measured from outside the program: the moments of
 # its presents (SDL_UpdateWindowSurface, or SDL_RenderPresent on the GPU path) logged by a
-# preloaded shim over 10 s of the main part, under an Xvfb and a PulseAudio null sink of its own;
-# in the same rounds, the same shim over another SDL program that presents at its own pace, for
+# preloaded shim over 10 s of the main part (200 to 210 s), under an Xvfb and a PulseAudio null
+# sink of its own; in the same rounds, the same shim over another SDL program that presents at its own pace, for
 # comparison. Calm, then with a busy loop on every processor but two that the script may use.
 #
 #   bench/window_pacing.sh [BUILD_DIR] [ROUNDS] [OTHER_PROGRAM...]
@@ -33,7 +33,8 @@ load_off() {
   busy=()
 }
 
-# One program's presents over 10 s, a second after its window appears: "count mean sd".
+# One program's presents over 10 s, three seconds after its window appears (past the moment the
+# sound device takes over the pacing from the wall clock): "count mean sd".
 presents() {
   local name=$1
   shift
@@ -42,7 +43,7 @@ presents() {
     >/dev/null 2>&1 &
   local p=$!
   xdotool search --sync --name "$name" >/dev/null
-  sleep 1
+  sleep 3
   $probe presents "$work/presents.log" 10
   # Ours ends on SIGINT as on Ctrl+C; an SDL 1.2 program may take only SIGTERM.
   kill -INT "$p" 2>/dev/null || true
@@ -57,7 +58,7 @@ measure() {
   : >"$work/other"
   for _ in $(seq "$rounds"); do
     rm -rf "$XDG_CONFIG_HOME"
-    presents '^Velmora' "$velmora" --press y@0 --start-at 199 >>"$work/ours"
+    presents '^Velmora' "$velmora" --press y@0 --start-at 197 >>"$work/ours"
     if [ ${#other[@]} -gt 0 ]; then
       presents "${OTHER_TITLE:-.}" "${other[@]}" >>"$work/other"
     fi

@@ -14,6 +14,8 @@ bench/window_figures.sh under its own Xvfb and PulseAudio null sink):
   gap-check OUT.raw REF      each such run looked up in REF, a headless run of the show: the
                             show's own stillness, or a gap the window left
   level S                   records the monitor for S seconds: RMS and distinct sample values
+  ink X,Y,W,H               how many pixels of the area are the window's notice letters
+                            (F0F0F0)
   grab OUT.png               the whole X screen as a PNG (what a viewer sees, window manager
                             and all)
   presents LOG S            waits S seconds, then the intervals between the presents that
@@ -66,6 +68,17 @@ class X:
     def key(self, code, down):
         self.t.XTestFakeKeyEvent(self.d, code, 1 if down else 0, 0)
         self.x.XFlush(self.d)
+
+    def count(self, x, y, w, h, rgb):
+        """How many pixels of the area are of colour rgb."""
+        img = self.x.XGetImage(self.d, self.root, x, y, w, h, 0xFFFFFFFF, 2)  # ZPixmap
+        if not img:
+            return 0
+        try:
+            return sum(1 for yy in range(h) for xx in range(w)
+                       if self.x.XGetPixel(img, xx, yy) & 0xFFFFFF == rgb)
+        finally:
+            self.x.XDestroyImage(img)
 
     def lit(self, x, y, w, h, step=4):
         """Whether any pixel of the area is not black."""
@@ -419,6 +432,8 @@ def main():
               (len(lat), len(d["pressed"]), lat[0], statistics.median(lat), lat[-1]))
     elif cmd == "level":
         level(float(sys.argv[2]))
+    elif cmd == "ink":
+        print(X().count(*(int(v) for v in sys.argv[2].split(",")), 0xF0F0F0))
     elif cmd == "grab":
         grab(sys.argv[2])
     elif cmd == "presents":

@@ -175,8 +175,9 @@ TEST(FramePacing, AWindowThatLooksLateGetsTheNewestDue) {
     pacing.Put(picture, (i + 1) * 14 * kMs, false, i * kMs);
   }
   ShownFrame f;
-  ASSERT_TRUE(pacing.TakeDue(5 * kMs, f));
-  EXPECT_EQ(f.picture.rgb, std::vector<std::uint32_t>{5});
+  EXPECT_FALSE(pacing.TakeDue(7 * kMs, f)) << "the oldest went to make room";
+  ASSERT_TRUE(pacing.TakeDue(9 * kMs, f));
+  EXPECT_EQ(f.picture.rgb, std::vector<std::uint32_t>{9});
   ASSERT_TRUE(pacing.TakeNewest(f));
   EXPECT_EQ(f.picture.rgb, std::vector<std::uint32_t>{11});
 }

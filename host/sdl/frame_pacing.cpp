@@ -9,8 +9,8 @@ namespace host {
 namespace {
 
 constexpr pc::Ns kWindowNs = 100 * pc::kNsPerMs;
-// Of the difference between a window's latest figure and the mapping, the share taken at once.
-constexpr double kLaterShare = 0.25, kEarlierShare = 0.05;
+// Of the difference between a window's latest figure and an earlier mapping, the share taken.
+constexpr double kEarlierShare = 0.05;
 // Further off than this, the mapping is taken afresh: the show stood still (a stall the pacing
 // gave up on) or the clock jumped.
 constexpr std::int64_t kJumpNs = 60 * pc::kNsPerMs;
@@ -26,10 +26,13 @@ void ShowToWall::Note(pc::Ns show, std::int64_t wallNs) {
     windowLatest_ = offset;
     return;
   }
+  // Later than thought: at once, so that no picture is due before it is made (one that comes
+  // after its time is shown when it comes, and the pictures after it as unevenly).
+  offsetNs_ = std::max(offsetNs_, static_cast<double>(offset));
   windowLatest_ = std::max(windowLatest_, offset);
   if (show - windowFrom_ < kWindowNs) return;
-  const double towards = static_cast<double>(windowLatest_) - offsetNs_;
-  offsetNs_ += towards * (towards > 0 ? kLaterShare : kEarlierShare);
+  // Earlier than thought over a whole window: back a little at a time.
+  offsetNs_ += (static_cast<double>(windowLatest_) - offsetNs_) * kEarlierShare;
   windowFrom_ = show;
   windowLatest_ = offset;
 }

@@ -41,7 +41,7 @@ struct ShownFrame {
 // The show clock's mapping to the wall clock, smoothed. The show's thread runs ahead of the wall
 // clock within a burst and is let go on at the burst's start; the latest it is (the largest wall
 // minus show time) over each 100 ms of show time is the sound clock's own pace. The mapping
-// follows those figures, quickly when the show comes later than thought (so that pictures are
+// follows those figures: at once when the show comes later than thought (so that pictures are
 // not due before they are made), slowly when earlier.
 class ShowToWall {
  public:
@@ -88,7 +88,8 @@ class FramePacing {
   }
 
  private:
-  static constexpr std::size_t kSlots = 8;  // 114 ms of pictures
+  // 57 ms of pictures: the show's thread runs ahead of the presenting by a burst and the margin.
+  static constexpr std::size_t kSlots = 4;
   ShownFrame& Slot(std::size_t i) { return slots_[(first_ + i) % kSlots]; }
   const ShownFrame& Slot(std::size_t i) const { return slots_[(first_ + i) % kSlots]; }
   void DropFirst() {

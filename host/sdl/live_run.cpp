@@ -138,6 +138,10 @@ class LiveWindow {
   }
 
   void Loop() {
+    // Presenting on time is this thread's work: it asks for the priority the show's thread has,
+    // so that a busy machine does not hold back a picture due (it wakes about 140 times a second
+    // and spends little).
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
     for (;;) {
       // The window waits for the next picture's due time (every 14.3 ms while the show plays);
       // the show's thread wakes it with an event when it hands over a picture while none was
