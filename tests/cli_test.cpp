@@ -1,7 +1,9 @@
 // The command line: what each argument sets, and that a bad one ends with one line naming it, a
 // pointer to --help and status 2 before anything starts.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#ifdef VELMORA_EXE
+#include <sys/wait.h>  // the program run as a whole, through the shell
+#endif
 
 #include <cstdio>
 #include <filesystem>

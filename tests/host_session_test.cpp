@@ -183,18 +183,25 @@ TEST_F(HostSession, ScreenshotThatCannotBeWrittenStartsNothing) {
 
 // Files are renamed into place, so a device name is refused rather than replaced.
 TEST_F(HostSession, OutputNamedLikeADeviceIsRefusedAndLeftAlone) {
+#ifdef _WIN32
+  const std::string device = "NUL";  // in every directory
+#else
+  const std::string device = "/dev/null";
+#endif
   for (bool wav : {true, false}) {
     host::SessionOptions o;
     o.program = &WhiteFromOneSecond;
     if (wav)
-      o.wavPath = "/dev/null";
+      o.wavPath = device;
     else
-      o.screenshots.push_back({1 * kS, "/dev/null"});
+      o.screenshots.push_back({1 * kS, device});
     std::string error;
     EXPECT_EQ(host::RunHeadless(o, &error), host::kStatusUsage);
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
-    EXPECT_FALSE(fs::exists("/dev/null.tmp"));
+#ifndef _WIN32
+    EXPECT_TRUE(fs::is_character_file(device));
+#endif
+    EXPECT_FALSE(fs::exists(device + ".tmp"));
   }
 }
 

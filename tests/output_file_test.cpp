@@ -4,8 +4,6 @@
 #include "host/outputs/output_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_system.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -22,10 +22,7 @@ namespace fs = std::filesystem;
 // A fresh directory for one test, removed afterwards.
 class Dir {
  public:
-  Dir() {
-    std::string base = (fs::temp_directory_path() / "velmora_output_file_XXXXXX").string();
-    if (::mkdtemp(base.data())) path_ = base;
-  }
+  Dir() { path_ = testsys::MakeTempDir("velmora_output_file_"); }
   ~Dir() { fs::remove_all(path_); }
   std::string operator/(const std::string& name) const { return (path_ / name).string(); }
   std::set<std::string> Entries() const {
@@ -88,9 +85,10 @@ TEST(OutputFile, AnExistingFileChangesOnlyAtCommit) {
       EXPECT_EQ(ReadAll(d / "t"), "old");
       if (way == 0) out.Abandon();
       if (way == 1) {
-        host::RemoveLiveTemporaries();  // as the last signal does
-        EXPECT_EQ(d.Entries(), std::set<std::string>{"t"});
+        host::RemoveLiveTemporaries();  // as the last stop does
         EXPECT_FALSE(out.Commit(nullptr));
+        // (A file Windows removes while it is open goes when it is closed: here, by the Commit.)
+        EXPECT_EQ(d.Entries(), std::set<std::string>{"t"});
       }
       // way 2: the destructor abandons
     }
@@ -104,6 +102,9 @@ TEST(OutputFile, AnExistingFileChangesOnlyAtCommit) {
   EXPECT_EQ(ReadAll(d / "t"), "new");
 }
 
+// FIFOs, devices under /dev and symbolic links as POSIX systems have them; Windows' own cases are
+// in files_win32_test.cpp.
+#ifndef _WIN32
 TEST(OutputFile, NeverTouchesFilesOfItsOwnName) {
   Dir d;
   // A user's NAME.tmp, a FIFO beside the target, and a name at the system's length limit.
@@ -199,3 +200,4 @@ TEST(CheckOutputs, RefusesBeforeAnythingIsTouched) {
   EXPECT_EQ(d.Entries(), (std::set<std::string>{"sub", "alias", "fifo", "file"}));
   EXPECT_TRUE(fs::is_empty(d / "sub"));
 }
+#endif

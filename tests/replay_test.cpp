@@ -251,6 +251,7 @@ TEST(Replay, StagesStartWhereTheTraceSaysAndNeedTheirKeys) {
   std::ifstream trace(tracePath);
   std::stringstream traceText;
   traceText << trace.rdbuf();
+  trace.close();  // (Windows removes no open file)
   std::filesystem::remove(tracePath);
   auto tracedAt = [&](const std::string& stage) -> pc::Ns {
     std::istringstream lines(traceText.str());

@@ -4,9 +4,11 @@
 #include "host/run/settings.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -265,6 +267,8 @@ TEST_F(Settings, ABrokenFileIsOneLineNamingFileAndLine) {
   EXPECT_NE(cl.out.find("--config FILE"), std::string::npos);
 }
 
+// The base directory rules are POSIX's; Windows' place is in files_win32_test.cpp.
+#ifndef _WIN32
 TEST(SettingsPath, FollowsTheBaseDirectoryRules) {
   struct Case {
     std::optional<std::string> xdg, home;
@@ -293,6 +297,7 @@ TEST(SettingsPath, FollowsTheBaseDirectoryRules) {
   Set("XDG_CONFIG_HOME", xdg);
   Set("HOME", home);
 }
+#endif
 
 TEST(SettingsText, WritingThePlaceKeepsEverythingElse) {
   struct Case {
@@ -373,6 +378,8 @@ TEST_F(Settings, WritingThePlaceOnDisk) {
   ASSERT_TRUE(Parse({}, o, fresh).run);
   EXPECT_EQ(o.window.x, 1);
   EXPECT_EQ(o.window.height, 480);
+  // Permissions, the file's identity and links as POSIX has them.
+#ifndef _WIN32
   struct stat st {};
   ASSERT_EQ(::stat(Path("config/velmora").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -394,6 +401,7 @@ TEST_F(Settings, WritingThePlaceOnDisk) {
   EXPECT_EQ(ReadText(real), "cpu = v20\n\n[window]\nx = 5\ny = 6\nwidth = 700\nheight = 500\n");
   ASSERT_EQ(::stat(real.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
 
   // No place out of full screen to keep (a run that stayed in full screen), or one the file
   // could not read back: the file stays as it is, and an absent one stays absent.

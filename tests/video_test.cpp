@@ -4,9 +4,11 @@
 // file, a file that cannot be written leaves nothing; and the window's recorder.
 #include <gtest/gtest.h>
 #include <png.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <cstdlib>
@@ -49,7 +51,8 @@ class Video : public ::testing::Test {
   // Names in the directory, to see that nothing was left behind.
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
     return names;
   }
   fs::path dir_;
@@ -449,6 +452,8 @@ TEST_F(Video, SignalInTheMiddleOfACaptureLeavesAPlayableFile) {
 }
 #endif
 
+// (A file size limit to stand for a full disk is POSIX's.)
+#ifndef _WIN32
 // Runs a capture under a file size limit, which stands in for a full disk: writes fail part-way
 // through the run. Ends the process with the run's status.
 [[noreturn]] void CaptureWithLittleRoom(const std::string& path) {
@@ -473,6 +478,7 @@ TEST_F(Video, FileThatCannotBeWrittenLeavesNothing) {
               ::testing::ExitedWithCode(host::kStatusUsage), "cannot write .*full.mkv");
   EXPECT_TRUE(Files().empty());
 }
+#endif
 
 TEST_F(Video, CommandLineRefusesWhatItCannotWrite) {
   struct Case {

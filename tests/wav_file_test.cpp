@@ -4,7 +4,6 @@
 #include "host/outputs/wav_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "host/outputs/level_sampler.h"
+#include "tests/test_system.h"
 
 namespace {
 
@@ -55,8 +55,8 @@ TEST(WavFile, BlocksGiveTheSamplesOfEveryLevel) {
 }
 
 TEST(WavFile, HeaderCountsTheSamples) {
-  std::string dir = (std::filesystem::temp_directory_path() / "velmora_wav_XXXXXX").string();
-  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  const std::string dir = testsys::MakeTempDir("velmora_wav_").string();
+  ASSERT_FALSE(dir.empty());
   const std::string path = dir + "/s.wav";
   std::vector<std::int16_t> samples(700001);
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(i * 7919);
@@ -84,6 +84,7 @@ TEST(WavFile, HeaderCountsTheSamples) {
   // Little-endian 16-bit samples, in order.
   EXPECT_EQ(static_cast<unsigned char>(s[44 + 2 * 5]), static_cast<unsigned char>(5 * 7919));
   EXPECT_EQ(static_cast<unsigned char>(s[45 + 2 * 5]), static_cast<unsigned char>(5 * 7919 >> 8));
+  in.close();  // (Windows removes no open file)
   std::filesystem::remove_all(dir);
 }
 

@@ -21,6 +21,7 @@
 #include "pc/sound_blaster.h"
 #include "pc/vga.h"
 #include "tests/sound_levels.h"
+#include "tests/test_system.h"
 
 namespace {
 
@@ -204,6 +205,7 @@ TEST(WindowPlayer, WindowKeysReachTheShowAndOutliveASeek) {
     if (l.find("\"ev\":\"key\",\"scancode\":4") != std::string::npos ||
         l.find("\"ev\":\"key\",\"scancode\":132") != std::string::npos)
       keys.push_back(l.substr(0, l.find(",\"frame\"")) + l.substr(l.find(",\"scancode\"")));
+  trace.close();  // (Windows removes no open file)
   std::filesystem::remove(options.tracePath);
   EXPECT_EQ(keys, (std::vector<std::string>{"{\"t\":0.002000000,\"scancode\":4}",
                                             "{\"t\":1.002000000,\"scancode\":132}"}));
@@ -349,8 +351,8 @@ TEST(SoundRing, KeepsOrderAcrossTheWrapAndRefusesWhatDoesNotFit) {
 TEST(SoundOut, VolumeAndMuteReachTheDevice) {
   const auto file = std::filesystem::temp_directory_path() / "velmora_sound_out.raw";
   std::filesystem::remove(file);
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  testsys::SetEnv("SDL_AUDIODRIVER", "disk");
+  testsys::SetEnv("SDL_DISKAUDIOFILE", file.string());
   {
     host::SoundOut out;
     std::string why;
@@ -375,8 +377,8 @@ TEST(SoundOut, VolumeAndMuteReachTheDevice) {
     Play(4000);
     out.Close();
   }
-  unsetenv("SDL_AUDIODRIVER");
-  unsetenv("SDL_DISKAUDIOFILE");
+  testsys::UnsetEnv("SDL_AUDIODRIVER");
+  testsys::UnsetEnv("SDL_DISKAUDIOFILE");
 
   // The levels the device got, in order, each once.
   const std::vector<std::int16_t> heard = test_support::LevelsHeard(test_support::RawSamples(file));

@@ -28,7 +28,7 @@ std::string LiveRecorder::FreeName(const char* extension) const {
   for (int n = 1;; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "velmora-%03d", n);
-    std::string base = directory_ + "/" + name;
+    std::string base = platform::JoinPath(directory_, name);
     bool taken = false;
     for (const char* ext : {".png", ".wav", ".mp4"}) taken = taken || platform::Exists(base + ext);
     {

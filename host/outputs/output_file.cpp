@@ -25,7 +25,7 @@ constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
 // can walk it and unlink every path without allocating or locking.
 constexpr int kSlots = 32;
 constexpr std::size_t kPathBytes = 4096;
-enum SlotState : int { kFree = 0, kFilling = 1, kLive = 2 };
+enum SlotState : int { kFree = 0, kFilling = 1, kLive = 2, kRemoved = 3 };
 struct Slot {
   std::atomic<int> state{kFree};
   char path[kPathBytes];
@@ -265,6 +265,7 @@ bool OutputFile::Commit(std::string* error) {
     return false;
   };
   if (fd_ == platform::kNoFile || Failed() || !Flush()) return failed();
+  if (slot_ >= 0 && g_slots[slot_].state.load() == kRemoved) return Fail("write", ENOENT), failed();
   platform::FileHandle fd = std::exchange(fd_, platform::kNoFile);
   if (int e = platform::FinishTemporary(fd)) return Fail("write", e), failed();
   {
@@ -314,7 +315,7 @@ bool CheckOutputs(const std::vector<OutputTarget>& targets, std::string* error) 
     std::string problem = platform::TargetProblem(t.path);
     if (!problem.empty()) return refuse(Message(t.path, problem.c_str()));
     if (int err = platform::DirectoryWritable(real)) return refuse(Message(t.path, err));
-    std::string key = real + (platform::IsSeparator(real.back()) ? "" : "/") + name;
+    std::string key = platform::FileKey(real, name);
     for (const auto& [other, by] : resolved)
       if (other == key)
         return refuse(by->what + " and " + t.what + " name the same file: " + Shown(t.path));
@@ -330,8 +331,12 @@ bool CheckOutputs(const std::vector<std::string>& targets, std::string* error) {
 }
 
 void RemoveLiveTemporaries() {
-  for (Slot& s : g_slots)
-    if (s.state.load() == kLive) platform::RemoveFile(s.path);
+  for (Slot& s : g_slots) {
+    // Marked first, so that its file is never committed after this: on Windows a file removed
+    // while it is open could otherwise still be kept.
+    int live = kLive;
+    if (s.state.compare_exchange_strong(live, kRemoved)) platform::RemoveFile(s.path);
+  }
 }
 
 }  // namespace host

@@ -3,8 +3,6 @@
 // neither loads nor relocates those libraries (some 20 MB and 25 ms at every start).
 #include "host/outputs/video_encoder.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -17,6 +15,7 @@
 #include "host/outputs/output_file.h"
 #include "host/outputs/video_sound.h"
 #include "host/picture/sharp_scale.h"
+#include "host/platform/system.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -50,10 +49,7 @@ bool IsMkv(const std::string& path) {
 }
 
 int ProcessorsToUse() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  return platform::ProcessorsAvailable();
 }
 
 }  // namespace

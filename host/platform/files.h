@@ -17,6 +17,9 @@ inline constexpr FileHandle kNoFile = -1;
 // Whether c separates a path's parts ('/', and on Windows '\\' too; '/' works everywhere).
 bool IsSeparator(char c);
 
+// A name in a directory, with the system's separator between.
+std::string JoinPath(const std::string& dir, const std::string& name);
+
 // Directory part ("." when none) and name part of a path.
 void SplitPath(const std::string& path, std::string& dir, std::string& name);
 
@@ -32,6 +35,9 @@ std::string TargetProblem(const std::string& path);
 // The directory a path names, resolved (".", ".." and links followed) so that two names of one
 // directory compare equal: 0, or the reason it is no directory.
 int ResolveDirectory(const std::string& dir, std::string* resolved);
+// What names one file the same way however it was spelt: a resolved directory and a name in it
+// (on Windows, where names differ not by case, in capitals).
+std::string FileKey(const std::string& resolvedDir, const std::string& name);
 // Whether new files may be made in a (resolved) directory: 0, or the reason not.
 int DirectoryWritable(const std::string& dir);
 

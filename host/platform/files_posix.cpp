@@ -26,6 +26,10 @@ bool IsSeparator(char c) {
   return c == '/';
 }
 
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  return dir + "/" + name;
+}
+
 void SplitPath(const std::string& path, std::string& dir, std::string& name) {
   auto slash = path.rfind('/');
   if (slash == std::string::npos) {
@@ -71,6 +75,10 @@ int ResolveDirectory(const std::string& dir, std::string* resolved) {
   if (!S_ISDIR(st.st_mode)) return ENOTDIR;
   *resolved = real;
   return 0;
+}
+
+std::string FileKey(const std::string& resolvedDir, const std::string& name) {
+  return resolvedDir + (resolvedDir == "/" ? "" : "/") + name;
 }
 
 int DirectoryWritable(const std::string& dir) {

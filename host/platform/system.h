@@ -26,6 +26,9 @@ extern const char* const kVideoModuleName;
 // with the reason.
 void* LoadModuleFunction(const std::string& path, const char* name, std::string* why);
 
+// The processors this program may run on (its affinity), at least 1.
+int ProcessorsAvailable();
+
 // Whether a stream goes to a terminal (a console on Windows).
 bool IsTerminal(std::FILE* stream);
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "host/sdl/frame_pacing.h"
@@ -124,5 +125,14 @@ class HostSound : public SoundSink {
   std::atomic<bool> muted_{false};
   std::atomic<int> volume_{100}, gainQ15_{32768};
 };
+
+// The sound server's own stream, connected, where the system has a server to play to (Linux's
+// PulseAudio or PipeWire: pulse_out.cpp); else none, and SDL's device plays (no_sound_server.cpp
+// where there is no such server at all). hung: a server is there but does not answer.
+struct ServerSound {
+  std::unique_ptr<HostSound> sound;
+  bool hung = false;
+};
+ServerSound OpenServerSound(std::string* why);
 
 }  // namespace host

@@ -15,7 +15,7 @@
 #include "host/run/session.h"
 #include "host/run/settings.h"
 #include "host/run/stop_watcher.h"
-#include "host/sdl/pulse_out.h"
+#include "host/sdl/host_sound.h"
 #include "host/sdl/sdl_keys.h"
 #include "host/sdl/show_player.h"
 #include "host/sdl/sound_out.h"
@@ -127,13 +127,15 @@ class LiveWindow {
   }
 
   bool OpenSound(std::string* why) {
-    if (server_.Open(why)) {
-      sound_ = &server_;
+    ServerSound server = OpenServerSound(why);
+    if (server.sound) {
+      server_ = std::move(server.sound);
+      sound_ = server_.get();
       return true;
     }
     // SDL's own connection to a server that does not answer has no time limit: silence instead
     // of a window that never opens.
-    if (server_.ServerHung()) return false;
+    if (server.hung) return false;
     return device_.Open(why);
   }
 
@@ -373,7 +375,7 @@ class LiveWindow {
   LiveRecorder recorder_;
   Window window_;
   // The sound server's own stream where there is a server, else SDL's device.
-  PulseOut server_;
+  std::unique_ptr<HostSound> server_;
   SoundOut device_;
   HostSound* sound_ = &device_;
   std::unique_ptr<ShowPlayer> player_;

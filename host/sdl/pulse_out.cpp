@@ -213,4 +213,10 @@ bool PulseOut::Flowing() {
   return requests_.Steady(SteadyGapNs());
 }
 
+ServerSound OpenServerSound(std::string* why) {
+  auto server = std::make_unique<PulseOut>();
+  if (!server->Open(why)) return {nullptr, server->ServerHung()};
+  return {std::move(server), false};
+}
+
 }  // namespace host
