@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assets/logo_pic.h"
@@ -66,6 +67,38 @@ std::vector<std::uint8_t> Icon(int side) {
 
 }  // namespace
 
+// Windows' icon file: a directory of the pictures, each stored whole as a PNG (as Windows reads
+// them since Vista), largest last.
+bool WriteIco(const std::string& path,
+              const std::vector<std::pair<int, std::vector<std::uint8_t>>>& pngs) {
+  std::vector<std::uint8_t> ico;
+  auto put16 = [&](unsigned v) { ico.insert(ico.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); };
+  auto put32 = [&](std::size_t v) {
+    put16(static_cast<unsigned>(v & 0xFFFF));
+    put16(static_cast<unsigned>(v >> 16));
+  };
+  put16(0);  // reserved
+  put16(1);  // an icon
+  put16(static_cast<unsigned>(pngs.size()));
+  std::size_t offset = 6 + 16 * pngs.size();
+  for (const auto& [side, png] : pngs) {
+    ico.push_back(static_cast<std::uint8_t>(side >= 256 ? 0 : side));  // 0 stands for 256
+    ico.push_back(static_cast<std::uint8_t>(side >= 256 ? 0 : side));
+    ico.push_back(0);  // no palette
+    ico.push_back(0);
+    put16(1);   // planes
+    put16(32);  // bits a pixel
+    put32(png.size());
+    put32(offset);
+    offset += png.size();
+  }
+  for (const auto& entry : pngs) ico.insert(ico.end(), entry.second.begin(), entry.second.end());
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(ico.data(), 1, ico.size(), f) == ico.size();
+  return std::fclose(f) == 0 && ok;
+}
+
 int main(int argc, char** argv) {
   static_assert(kCropX + kCropW <= kLogoW && kCropY + kCropH <= kLogoH);
   if (argc != 3) {
@@ -73,6 +106,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[2];
+  std::vector<std::pair<int, std::vector<std::uint8_t>>> pngs;
   for (int side : kSizes) {
     const std::vector<std::uint8_t> grey = Icon(side);
     std::vector<std::uint32_t> rgb;
@@ -83,6 +117,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "make_icons: %s\n", error.c_str());
       return 1;
     }
+    if (side <= 256) {  // the largest an icon file holds
+      pngs.emplace_back(side, std::vector<std::uint8_t>());
+      if (!host::EncodePng(rgb.data(), side, side, side, pngs.back().second, &error)) {
+        std::fprintf(stderr, "make_icons: %s\n", error.c_str());
+        return 1;
+      }
+    }
     if (side == host::kWindowIconSide) {
       std::vector<std::uint8_t> rgba;
       for (std::uint8_t g : grey) rgba.insert(rgba.end(), {g, g, g, 255});
@@ -92,6 +133,10 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
+  }
+  if (!WriteIco(dir + "/velmora.ico", pngs)) {
+    std::fprintf(stderr, "make_icons: cannot write %s/velmora.ico\n", dir.c_str());
+    return 1;
   }
   return 0;
 }

@@ -1,0 +1,24 @@
+# The Windows program's tests, under Wine (the cross-compiling emulator, scripts/wine-run): the
+# test suite, listed when ctest runs (the first start makes the build's Wine prefix), and the
+# program itself against the native one; all with one wineserver, which the last test ends.
+gtest_discover_tests(velmora_tests DISCOVERY_TIMEOUT 300 DISCOVERY_MODE PRE_TEST
+                     PROPERTIES FIXTURES_REQUIRED wine)
+
+# The program under Wine, as a command of the build machine's.
+file(WRITE ${CMAKE_BINARY_DIR}/velmora-under-wine
+     "#!/bin/sh\nexec '${CMAKE_SOURCE_DIR}/scripts/wine-run' '${VELMORA_WINEPREFIX}' "
+     "'${CMAKE_BINARY_DIR}/velmora.exe' \"$@\"\n")
+file(CHMOD ${CMAKE_BINARY_DIR}/velmora-under-wine PERMISSIONS OWNER_READ OWNER_WRITE
+     OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# The whole show headless under Wine against the native program: the screenshots at 20 moments
+# (and after each stage's start), the sound file, the trace and the status, byte for byte.
+add_test(NAME windows.SameShowAsLinux
+         COMMAND bash ${CMAKE_SOURCE_DIR}/bench/same_outputs.sh
+                 ${VELMORA_NATIVE_BUILD_DIR}/velmora ${CMAKE_BINARY_DIR}/velmora-under-wine)
+set_tests_properties(windows.SameShowAsLinux PROPERTIES ENVIRONMENT MOMENTS=20
+                     FIXTURES_REQUIRED wine)
+
+add_test(NAME windows.wine_server_end
+         COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${VELMORA_WINEPREFIX} wineserver -k)
+set_tests_properties(windows.wine_server_end PROPERTIES FIXTURES_CLEANUP wine)
