@@ -97,8 +97,8 @@ TEST(WavFile, EndsCompleteAtItsLimit) {
     std::size_t block;
     std::size_t kept;  // samples in the file
   } cases[] = {{1000, 333, 500}, {1000, 500, 500}, {1001, 7, 500}, {2, 1, 1}};
-  std::string dir = (std::filesystem::temp_directory_path() / "velmora_wav_XXXXXX").string();
-  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  const std::string dir = testsys::MakeTempDir("velmora_wav_").string();
+  ASSERT_FALSE(dir.empty());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.limit);
     const std::string path = dir + "/s.wav";
@@ -125,6 +125,7 @@ TEST(WavFile, EndsCompleteAtItsLimit) {
     ASSERT_EQ(s.size(), 44 + 2 * c.kept);
     EXPECT_EQ(le32(4), s.size() - 8);
     EXPECT_EQ(le32(40), 2 * c.kept);
+    in.close();  // (Windows removes no open file)
     std::filesystem::remove(path);
   }
   std::filesystem::remove_all(dir);
