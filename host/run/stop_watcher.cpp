@@ -63,8 +63,10 @@ void Watch() {
     {
       std::lock_guard lock(gMutex);
       if (gMainDone) return;
-      if (gRunsInProgress.load() == 0 || Clock::now() >= limit) {
-        if (gFinisher) gFinisher();
+      const bool runsDone = gRunsInProgress.load() == 0;
+      if (runsDone || Clock::now() >= limit) {
+        // The finisher waits for the show's thread: only once that is done.
+        if (gFinisher && runsDone) gFinisher();
         EndNow(status);
       }
     }
