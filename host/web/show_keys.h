@@ -6,7 +6,7 @@
 //                  Ctrl+Break until the log's last line, where the program stops checking for it
 //   intro          Space and Esc from the Guru Meditation box to the end of the intro
 //   main part      Esc, F1-F7, and 1-8 when the card's driver is working
-//   halted         none
+//   at the end     none (the page hides them)
 //
 // A key shown is one the show acts on now: a key pressed early (Y before the question) would be
 // kept by the keyboard buffer, but one pressed for another question is read and dropped.
@@ -59,9 +59,6 @@ class ShowKeys {
         return false;
     }
   }
-
-  // The show has halted: it takes no key any more.
-  bool OnHalt() { return Set(kNone, ""); }
 
  private:
   enum Part { kNone, kBootWait, kBootEnd, kBootLast, kIntro, kMain };

@@ -218,6 +218,35 @@ describe('real key events reach the show', () => {
   });
 });
 
+describe('the keys shown follow the show', () => {
+  // The names the page shows, in order, as the show goes from the start-up log to its main part.
+  const kMain = 'esc f1 f2 f3 f4 f5 f6 f7';
+  for (const c of [
+    {name: 'N, then the card\'s own port and line typed', options: [], type: ['n', '2', '7'],
+     shown: ['', 'ctrl+break', 'y n ctrl+break', '1 2 3 4 5 6 ctrl+break', '2 3 5 7 ctrl+break',
+             'ctrl+break', '', 'space esc', kMain + ' 1 2 3 4 5 6 7 8']},
+    // A line the card does not use: its driver does not start, and the digits would do nothing.
+    {name: 'N, then a line the card does not use', options: [], type: ['n', '2', '5'],
+     shown: ['', 'ctrl+break', 'y n ctrl+break', '1 2 3 4 5 6 ctrl+break', '2 3 5 7 ctrl+break',
+             'ctrl+break', '', 'space esc', kMain]},
+    // No card: no question, and the digit keys, which would start samples, do nothing.
+    {name: 'no card', options: [['sound-card', 'none']], type: [],
+     shown: ['', 'ctrl+break', '', 'space esc', kMain]},
+  ]) {
+    test(c.name, async () => {
+      const page = await Open([...c.options, ['pace', 'off'], ['mute']]);
+      for (const key of c.type) {
+        await page.waitForFunction((k) => window.velmora.keysShown.split(' ').includes(k), key);
+        await page.keyboard.press(key);
+      }
+      await page.waitForFunction((n) => window.velmora.keysShownLog.length >= n, c.shown.length,
+                                 {timeout: 30000});
+      assert.deepEqual(await page.evaluate(() => window.velmora.keysShownLog), c.shown);
+      await page.close();
+    });
+  }
+});
+
 describe('starting later', () => {
   test('start-at a stage runs there at once, then plays in real time', async () => {
     const page = await Open([['press', 'y@0'], ['start-at', 'scroller1'], ['mute']]);
