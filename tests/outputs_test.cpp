@@ -213,12 +213,13 @@ enum class Left {
 
 // The window, under an X server of the case's own, taken away from the X side.
 enum class XSide {
-  kNoWindow,    // no display at all (the window cannot open)
-  kDestroy,     // another client destroys the window (XDestroyWindow)
-  kKillClient,  // another client ends the program's connection (XKillClient, as xkill does)
-  kServerGone,  // the X server ends
-  kSignal,      // nothing happens to it: the case's signals are sent once it is shown
-  kFreeze,      // the X server stops (SIGSTOP), answering nothing; then the case's signals
+  kNoWindow,       // no display at all (the window cannot open)
+  kDestroy,        // another client destroys the window (XDestroyWindow)
+  kKillClient,     // another client ends the program's connection (XKillClient, as xkill does)
+  kServerGone,     // the X server ends
+  kSignal,         // nothing happens to it: the case's signals are sent once it is shown
+  kFreeze,         // the X server stops (SIGSTOP), answering nothing; then the case's signals
+  kFrozenAtStart,  // the X server is stopped before the program starts: no window ever opens
 };
 
 struct Case {
@@ -611,6 +612,26 @@ std::vector<Case> Cases() {
     c.xSide = XSide::kFreeze;
     cases.push_back(c);
   }
+  // Frozen before the start, the window never opens: the files were never begun, the old stay.
+  {
+    Case c{"x_server_frozen_at_start", OldTrace, kWindowed, {SIGTERM}, 143,
+           {{"t.jsonl", Left::kOld}}};
+    c.xSide = XSide::kFrozenAtStart;
+    c.signalAtUs = 1'000'000;
+    cases.push_back(c);
+  }
+  // Without a signal the wait for the window has its limit too (10 s): no window.
+  {
+    Case c{"x_server_frozen_no_window",
+           OldTrace,
+           kWindowed,
+           {},
+           69,
+           {{"t.jsonl", Left::kOld}},
+           "no window: the display did not open one within 10 s"};
+    c.xSide = XSide::kFrozenAtStart;
+    cases.push_back(c);
+  }
   // Started at the same moment, a window manager can miss the window's first request to be
   // shown (about one start in three): a few starts, each shown and stopped.
   for (const char* name : {"window_manager_at_once_1", "window_manager_at_once_2",
@@ -825,6 +846,7 @@ TEST_P(Outputs, StatusAndFilesLeft) {
                     " 2>'" + (root / "err").string() + "'";
   // Standard output to a file of the case's, unless the case sends it elsewhere.
   if (c.args.find('>') == std::string::npos) cmd += " >'" + (root / "out").string() + "'";
+  if (c.xSide == XSide::kFrozenAtStart) server->Freeze();
   // A signal sent at a moment of its own may come before the program has started (even before
   // the child has forked off): held from the fork, it is pending at the first instruction of main.
   sigset_t held, before;
@@ -869,7 +891,8 @@ TEST_P(Outputs, StatusAndFilesLeft) {
       if (!reaped) ::kill(pid, sig);
   }
   // A window left in place would play the whole show in real time: end it at once instead.
-  if (c.xSide != XSide::kNoWindow && !TakeWindowAway(c.xSide, *server, pid, c.signals, dir))
+  if (c.xSide != XSide::kNoWindow && c.xSide != XSide::kFrozenAtStart &&
+      !TakeWindowAway(c.xSide, *server, pid, c.signals, dir))
     ::kill(pid, SIGKILL);
   int st = 0;
   if (!reaped) {

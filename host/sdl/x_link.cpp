@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #endif
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -182,14 +183,22 @@ void MapAgain(std::shared_ptr<WindowOpening::State> state,
 
 WindowOpening::WindowOpening() : state_(std::make_shared<State>()) {
   const auto started = std::chrono::steady_clock::now();
-  std::thread([state = state_, started] {
-    if (state->WaitUntil(started + kMapAgainAfter)) return;
+  // Standard error as it is now: while SDL opens the display it is quietened (QuietStderr).
+  const int err = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+  std::thread([state = state_, started, err] {
+    auto done = [err] {
+      if (err >= 0) ::close(err);
+    };
+    if (state->WaitUntil(started + kMapAgainAfter)) return done();
 #if defined(SDL_VIDEO_DRIVER_X11)
     std::thread(&MapAgain, state, started).detach();
 #endif
-    if (state->WaitUntil(started + kGiveUpAfter)) return;
-    std::fprintf(stderr, "velmora: no window: the display did not open one within %d s\n",
-                 static_cast<int>(kGiveUpAfter.count()));
+    if (state->WaitUntil(started + kGiveUpAfter)) return done();
+    char line[96];
+    int n = std::snprintf(line, sizeof line,
+                          "velmora: no window: the display did not open one within %d s\n",
+                          static_cast<int>(kGiveUpAfter.count()));
+    if (err >= 0 && n > 0) (void)!::write(err, line, static_cast<std::size_t>(n));
     std::_Exit(kStatusNoWindow);
   }).detach();
 }
