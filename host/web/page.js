@@ -255,6 +255,7 @@ const VelmoraPage = (() => {
     if (gainNode) gainNode.gain.value = muted ? 0 : volume / 100;
     $('volume').value = volume;
     $('mute').textContent = muted ? 'Sound on' : 'Mute';
+    $('mute').dataset.short = muted ? 'Sound' : 'Mute';
     $('mute').setAttribute('aria-pressed', String(muted));
   }
   function Sound(samples, first) {
@@ -385,7 +386,7 @@ const VelmoraPage = (() => {
     if (state.state !== 'running') return;
     state.paused = !state.paused;
     Hold('paused', state.paused);
-    $('pause').textContent = state.paused ? 'Resume' : 'Pause';
+    $('pause').textContent = $('pause').dataset.short = state.paused ? 'Resume' : 'Pause';
     $('pause').setAttribute('aria-pressed', String(state.paused));
     Notice(state.paused ? 'paused' : 'playing');
   }

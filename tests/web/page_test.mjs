@@ -384,6 +384,21 @@ async function AssertTouchKeys(page, names) {
   }
 }
 
+// The page does not scroll while the show plays: its controls are in view, each 44 x 44 or more.
+async function AssertControlsInView(page) {
+  const {w, h, boxes} = await page.evaluate(() => ({
+    w: innerWidth, h: innerHeight,
+    boxes: ['pause', 'back', 'ahead', 'mute', 'link', 'fullscreen'].map((id) => {
+      const r = document.getElementById(id).getBoundingClientRect();
+      return {id, x: r.x, y: r.y, right: r.right, bottom: r.bottom, w: r.width, h: r.height};
+    }),
+  }));
+  for (const b of boxes) {
+    assert.ok(b.x >= 0 && b.y >= 0 && b.right <= w && b.bottom <= h, `${b.id} out of view: ${JSON.stringify(b)}`);
+    assert.ok(b.w >= 44 && b.h >= 44, `${b.id}: ${b.w} x ${b.h}`);
+  }
+}
+
 describe('on a phone', () => {
   let portrait, landscape;
   before(async () => {
@@ -412,6 +427,7 @@ describe('on a phone', () => {
               JSON.stringify(screen));
     assert.ok(keys.y >= screen.y + screen.height - 1, 'the keys are not under the picture');
     assert.equal(await page.evaluate(() => getComputedStyle(document.body).overflow), 'hidden');
+    await AssertControlsInView(page);
     await SaveShot(page, 'portrait.png');
 
     await page.tap('#touch-keys button[data-key="y"]');
@@ -442,6 +458,7 @@ describe('on a phone', () => {
               JSON.stringify(screen));
     assert.ok(keys.x >= screen.x + screen.width - 1, 'the keys are not beside the picture');
     await AssertTouchKeys(page, 'esc f1 f2 f3 f4 f5 f6 f7 1 2 3 4 5 6 7 8'.split(' '));
+    await AssertControlsInView(page);
     await SaveShot(page, 'landscape.png');
 
     await HoldTouch(page, '#touch-keys button[data-key="4"]', 1500);
