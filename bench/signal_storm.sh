@@ -187,7 +187,7 @@ for ((i = 1; i <= runs; i++)); do
   [ $trouble = pulse ] && kill -CONT $pulse_pid
   if [ -n "$wm" ]; then kill $wm 2>/dev/null || true; wait $wm 2>/dev/null || true; fi
   took=$(python3 -c "print('%.3f' % ($ended - $sent))")
-  times+=("$took")
+  times+=("$mode/$trouble $took")
 
   problems=()
   ((hung)) && problems+=("still running 5 s after SIG$sig")
@@ -217,6 +217,13 @@ echo "runs $runs (headless $headless, window $windowed: sound server stopped $pu
   "X server frozen $x_frozen, window manager at once $wm_at_once); ended by itself first" \
   "$ended_first; failed $failures"
 printf '%s\n' "${times[@]}" | python3 -c 'import sys, statistics as s
-v = sorted(float(x) for x in sys.stdin.read().split())
-print("signal to end: min %.3f s  median %.3f s  max %.3f s" % (v[0], s.median(v), v[-1]))'
+groups = {}
+for line in sys.stdin.read().splitlines():
+    kind, took = line.split()
+    groups.setdefault("all", []).append(float(took))
+    groups.setdefault(kind, []).append(float(took))
+for kind in sorted(groups, key=lambda k: (k != "all", k)):
+    v = sorted(groups[kind])
+    print("signal to end, %-16s min %.3f s  median %.3f s  max %.3f s  (%d runs)"
+          % (kind + ":", v[0], s.median(v), v[-1], len(v)))'
 [ $failures -eq 0 ]
