@@ -325,6 +325,9 @@ TEST(VgaAttribute, FlipFlopPaletteLockAndDisplayOn) {
 TEST(VgaStatus, RetraceAt70086HzExactlyOverALongSpanWithTwoLinePulses) {
   pc::Machine m;
   pc::MachineScope scope(m);
+  // The timing alone: no frame is looked at, so none is composed (the status and the frame count
+  // are the beam's, composed or not).
+  m.vga().ComposeFrames(false);
   // Count retrace starts by polling for 1000 s of virtual time.
   std::int64_t starts = 0;
   bool was = (m.In(0x3DA) & 0x08) != 0;
