@@ -19,6 +19,15 @@ add_test(NAME windows.SameShowAsLinux
 set_tests_properties(windows.SameShowAsLinux PROPERTIES ENVIRONMENT MOMENTS=20
                      FIXTURES_REQUIRED wine)
 
+# The outputs table's cases that apply on Windows: refusals (devices by their reserved names,
+# directories, one file by two spellings), a name beyond ASCII, a file replaced whole. (A stop in
+# the middle of a run and a full disk are not among them: Wine gives a window program started from
+# a shell no console to send Ctrl+C to, and no file system of a limited size.)
+add_test(NAME windows.OutputsAsOnLinux
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows_outputs.sh
+                 ${CMAKE_BINARY_DIR}/velmora-under-wine)
+set_tests_properties(windows.OutputsAsOnLinux PROPERTIES FIXTURES_REQUIRED wine)
+
 add_test(NAME windows.wine_server_end
          COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${VELMORA_WINEPREFIX} wineserver -k)
 set_tests_properties(windows.wine_server_end PROPERTIES FIXTURES_CLEANUP wine)
