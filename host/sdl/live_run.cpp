@@ -331,10 +331,12 @@ class LiveWindow {
     state.recordingWav = recorder_.RecordingWav();
     state.noSound = player_->NoSound();
     const std::int64_t now = SteadyNs();
-    if (state.noSound != noSound_) {
+    // Said when it is known (at the start-up log) and again where the sound would start.
+    if (state.noSound != noSound_ || (state.stage != stage_ && state.stage == "scroller1")) {
       noSound_ = state.noSound;
       if (!noSound_.empty()) Notice(noSound_);
     }
+    stage_ = state.stage;
     std::string title = notices_.Title(state, now);
     if (title != title_) {
       title_ = title;
@@ -388,7 +390,7 @@ class LiveWindow {
   std::string runError_;
   bool closing_ = false;
   WindowNotices notices_;
-  std::string title_, noSound_;
+  std::string title_, noSound_, stage_;
 };
 
 }  // namespace
