@@ -44,6 +44,7 @@ struct Path {
   const char* name;
   pc::Ns periodNs;
   pc::Ns jitterNs;
+  double wallPerShow = 1.0;  // a device's clock off the wall clock's: wall time per show time
 };
 
 struct Played {
@@ -79,9 +80,10 @@ Played Play(const Path& path, int seconds) {
   picture.width = 4, picture.height = 2, picture.rgb.assign(8, 0);
   for (pc::Ns show = 0; show < seconds * pc::kNsPerSecond; show += kTickNs) {
     // The pacing: the wall clock's due time, or the release of the device's next request.
-    std::int64_t release = t0 + show;
-    if (path.periodNs > 0)
-      release = t0 + (show + path.periodNs - 1) / path.periodNs * path.periodNs;
+    pc::Ns paced = show;
+    if (path.periodNs > 0) paced = (show + path.periodNs - 1) / path.periodNs * path.periodNs;
+    std::int64_t release =
+        t0 + static_cast<std::int64_t>(static_cast<double>(paced) * path.wallPerShow);
     release += late(random);
     wall = std::max(wall, release);
     WindowUpTo(wall);
@@ -111,6 +113,8 @@ TEST(FramePacing, EvenWhateverTheSoundPath) {
       {"sound server, busy machine", 6 * kMs, 2 * kMs},
       {"SDL's device, 1024 samples at 48 kHz", 21333333, 0},
       {"SDL's device, busy machine", 21333333, 2 * kMs},
+      {"SDL's stand-in driver, 3.5 % fast", 21333333, 0, 0.965},
+      {"a sound card 0.5 % slow", 6 * kMs, kMs, 1.005},
   };
   for (const Path& path : paths) {
     SCOPED_TRACE(path.name);
@@ -122,13 +126,13 @@ TEST(FramePacing, EvenWhateverTheSoundPath) {
     std::vector<std::int64_t> presented(p.presented.begin() + settled, p.presented.end());
     std::vector<std::int64_t> handed(p.handedOver.begin() + settled, p.handedOver.end());
     Spread shown = SpreadOf(presented);
-    EXPECT_NEAR(shown.meanMs, 14.268, 0.01);
+    EXPECT_NEAR(shown.meanMs, 14.268 * path.wallPerShow, 0.01);
     EXPECT_LT(shown.sdMs, 0.3);
     if (path.periodNs > 0) {
       EXPECT_GT(SpreadOf(handed).sdMs, 1.5) << "bursts, as they come";
     }
     for (std::size_t i = 0; i < presented.size(); ++i) ASSERT_GE(presented[i], handed[i]);
-    EXPECT_LE(p.longestHoldNs, 30 * kMs);
+    EXPECT_LT(p.longestHoldNs, FramePacing::kLongestHoldNs);
   }
 }
 

@@ -1,7 +1,6 @@
 #include "host/sdl/frame_pacing.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 namespace host {
@@ -9,8 +8,14 @@ namespace host {
 namespace {
 
 constexpr pc::Ns kWindowNs = 100 * pc::kNsPerMs;
-// Of the difference between a window's latest figure and an earlier mapping, the share taken.
-constexpr double kEarlierShare = 0.05;
+// At each window's end the mapping moves by this share of how far the window's latest figure was
+// from it, and its rate by this share of that per window: a second-order loop, so that a device
+// whose clock runs off the wall clock's (SDL's stand-in drivers, a sound card some per cent off)
+// is followed without steps.
+constexpr double kOffsetShare = 0.5, kRateShare = 0.2;
+// A figure later than the mapping by more than the margin is taken at once (a start, the sound
+// device taking over from the wall clock): no picture is due before it is made.
+constexpr std::int64_t kLateAtOnceNs = FramePacing::kMarginNs;
 // Further off than this, the mapping is taken afresh: the show stood still (a stall the pacing
 // gave up on) or the clock jumped.
 constexpr std::int64_t kJumpNs = 60 * pc::kNsPerMs;
@@ -18,23 +23,27 @@ constexpr std::int64_t kJumpNs = 60 * pc::kNsPerMs;
 }  // namespace
 
 void ShowToWall::Note(pc::Ns show, std::int64_t wallNs) {
-  const std::int64_t offset = wallNs - show;
-  if (!known_ || std::llabs(offset - static_cast<std::int64_t>(offsetNs_)) > kJumpNs) {
+  const double offset = static_cast<double>(wallNs - show);
+  const double off = known_ ? offset - Offset(show) : 0;
+  if (!known_ || off > kJumpNs || off < -kJumpNs) {
     known_ = true;
-    offsetNs_ = static_cast<double>(offset);
-    windowFrom_ = show;
-    windowLatest_ = offset;
+    baseNs_ = offset, rate_ = 0;
+    baseAt_ = windowFrom_ = show;
+    windowLatest_ = 0;
     return;
   }
-  // Later than thought: at once, so that no picture is due before it is made (one that comes
-  // after its time is shown when it comes, and the pictures after it as unevenly).
-  offsetNs_ = std::max(offsetNs_, static_cast<double>(offset));
-  windowLatest_ = std::max(windowLatest_, offset);
+  if (off > kLateAtOnceNs) {
+    baseNs_ += off;
+    windowLatest_ = 0;
+  } else {
+    windowLatest_ = std::max(windowLatest_, off);
+  }
   if (show - windowFrom_ < kWindowNs) return;
-  // Earlier than thought over a whole window: back a little at a time.
-  offsetNs_ += (static_cast<double>(windowLatest_) - offsetNs_) * kEarlierShare;
-  windowFrom_ = show;
-  windowLatest_ = offset;
+  // The line through the window's end, moved and turned towards its latest figure.
+  baseNs_ = Offset(show) + windowLatest_ * kOffsetShare;
+  rate_ += windowLatest_ * kRateShare / static_cast<double>(show - windowFrom_);
+  baseAt_ = windowFrom_ = show;
+  windowLatest_ = -1e18;
 }
 
 void FramePacing::NoteClock(pc::Ns show, std::int64_t wallNs) {
@@ -50,8 +59,14 @@ void FramePacing::Restart() {
 bool FramePacing::Put(const pc::Picture& picture, pc::Ns at, bool driveLamp, std::int64_t wallNs) {
   std::lock_guard lock(mutex_);
   std::int64_t due = wallNs;
-  if (clock_.Known())
-    due = std::clamp(clock_.WallAt(at) + kMarginNs, wallNs, wallNs + kLongestHoldNs);
+  if (clock_.Known()) due = std::max(clock_.WallAt(at) + kMarginNs, wallNs);
+  // Held longer than the queue allows, the mapping is off (a clock that jumped): it starts anew
+  // from this picture.
+  if (due > wallNs + kLongestHoldNs) {
+    clock_.Restart();
+    clock_.Note(at, wallNs);
+    due = wallNs + kMarginNs;
+  }
   // A picture from earlier in the show (a seek back) or due before those waiting (the clock
   // started anew): those waiting belong to a run that no longer plays.
   if (count_ > 0 && (at <= Slot(count_ - 1).at || due < Slot(count_ - 1).dueNs)) count_ = 0;

@@ -40,9 +40,10 @@ struct ShownFrame {
 
 // The show clock's mapping to the wall clock, smoothed. The show's thread runs ahead of the wall
 // clock within a burst and is let go on at the burst's start; the latest it is (the largest wall
-// minus show time) over each 100 ms of show time is the sound clock's own pace. The mapping
-// follows those figures: at once when the show comes later than thought (so that pictures are
-// not due before they are made), slowly when earlier.
+// minus show time) over each 100 ms of show time is the sound clock's own pace. The mapping is a
+// line through those figures, its place and its slope (a device clock a little off the wall
+// clock's) following them; a figure well later than the line moves it at once, so that pictures
+// are not due before they are made.
 class ShowToWall {
  public:
   void Note(pc::Ns show, std::int64_t wallNs);
@@ -50,13 +51,16 @@ class ShowToWall {
   void Restart() { known_ = false; }
   bool Known() const { return known_; }
   // The wall time show time `show` maps to; Known() first.
-  std::int64_t WallAt(pc::Ns show) const { return show + static_cast<std::int64_t>(offsetNs_); }
+  std::int64_t WallAt(pc::Ns show) const { return show + static_cast<std::int64_t>(Offset(show)); }
 
  private:
+  // Wall minus show time at show time `show`, on the line.
+  double Offset(pc::Ns show) const { return baseNs_ + rate_ * static_cast<double>(show - baseAt_); }
+
   bool known_ = false;
-  double offsetNs_ = 0;  // wall minus show time
-  pc::Ns windowFrom_ = 0;
-  std::int64_t windowLatest_ = 0;
+  double baseNs_ = 0, rate_ = 0;  // the line: wall minus show time at baseAt_, and its slope
+  pc::Ns baseAt_ = 0, windowFrom_ = 0;
+  double windowLatest_ = 0;  // the window's latest figure against the line
 };
 
 class FramePacing {
@@ -65,8 +69,8 @@ class FramePacing {
   // a little late (a busy machine) and still hand a picture over before it is due. It stays well
   // within the sound's own latency, so the picture does not come after its sound.
   static constexpr std::int64_t kMarginNs = 3 * pc::kNsPerMs;
-  // A picture is never held longer than this after it was handed over.
-  static constexpr std::int64_t kLongestHoldNs = 100 * pc::kNsPerMs;
+  // A picture is never held longer than this after it was handed over (the queue holds four).
+  static constexpr std::int64_t kLongestHoldNs = 40 * pc::kNsPerMs;
 
   // --- The show's thread ------------------------------------------------------------------------
   // The show's pacing let it go on at show time `show`, wall time wallNs.
