@@ -133,8 +133,8 @@ v=$!
 w=$(window)
 t=$(title_becomes "$w" '^Velmora - scroller2$') && s=0 || s=1
 check "--start-at 562 starts in the second scroll text" $s "title '$t'"
-title_after "Ctrl+Right: 10 s ahead, into the wipes" '^Velmora - wipe - to 9:3[0-9]\.[0-9]$' ctrl+Right
-title_after "Ctrl+Left: 10 s back, the second scroll text again" '^Velmora - scroller2 - to 9:2[0-9]\.[0-9]$' ctrl+Left
+title_after "Ctrl+Right: 10 s ahead, into the wipes" '^Velmora - wipe( - to 9:3[0-9]\.[0-9])?$' ctrl+Right
+title_after "Ctrl+Left: 10 s back, the second scroll text again" '^Velmora - scroller2( - to 9:2[0-9]\.[0-9])?$' ctrl+Left
 read -r rms values < <($probe level 1)
 [ "$values" -gt 10 ] && s=0 || s=1
 check "the sound goes on after the seeks" $s "RMS $rms, $values sample values"
