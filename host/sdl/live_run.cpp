@@ -88,7 +88,8 @@ class LiveWindow {
     if (!haveSound) std::fprintf(stderr, "velmora: no sound (%s); playing silently\n", why.c_str());
     gLive = this;
     OnXConnectionLost(&ConnectionLost);
-    if (writesFiles) player_->Start();
+    // A stop while the window was opening: no file is begun, and the loop ends at once.
+    if (writesFiles && !StopRequested()) player_->Start();
     Loop();
     int status = CompleteOutputs(error);
     if (quitStatus_) status = quitStatus_;
