@@ -382,12 +382,16 @@ TEST(SourceGuide, EveryFolderHasARoomAndKeepsToWhatItMayInclude) {
           EXPECT_TRUE(room->any || to.empty() || to == folder || room->mayInclude.count(to))
               << folder << file.filename().string() << " includes " << m[1];
         } else if (std::regex_search(line, m, system)) {
-          // The window's libraries in the window only, the browser's in the page only.
+          // The window's libraries in the window only, the browser's in the page only, the
+          // Windows API in the platform layer only.
           const std::string lib = m[1];
           const bool window =
               lib.rfind("SDL", 0) == 0 || lib.rfind("X11/", 0) == 0 || lib.rfind("pulse/", 0) == 0;
           const bool browser = lib.rfind("emscripten", 0) == 0;
+          const bool windows = lib == "windows.h";
           if (!room->any) {
+            EXPECT_TRUE(!windows || folder == "host/platform/")
+                << folder << file.filename().string() << " includes <" << lib << ">";
             EXPECT_TRUE(!window || folder == "host/sdl/")
                 << folder << file.filename().string() << " includes <" << lib << ">";
             EXPECT_TRUE(!browser || folder == "host/web/")
