@@ -14,7 +14,8 @@
 // speed: the wall time of the first 100 s of the show run as fast as it can (pace=off); against
 //        a build with -DVELMORA_WEB_YIELD=OFF (a page that never yields) it gives what Asyncify
 //        costs (such a page can only be timed so: --speed-only). --start-only, --warp-only and
-//        --speed-only run those figures alone.
+//        --speed-only run those figures alone; --threads lists each thread's share in the warp
+//        runs (by the process's kind and the thread's name), and the pictures drawn a second.
 import {mkdtempSync, rmSync, statSync, readdirSync, readFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
@@ -27,7 +28,7 @@ import {Serve} from './serve.mjs';
 const {values: opts} = parseArgs({options: {
   page: {type: 'string'}, runs: {type: 'string', default: '7'},
   seconds: {type: 'string', default: '10'}, from: {type: 'string', default: '200'}, 'speed-only': {type: 'boolean', default: false},
-  'warp-only': {type: 'boolean', default: false}, 'start-only': {type: 'boolean', default: false},
+  'warp-only': {type: 'boolean', default: false}, threads: {type: 'boolean', default: false}, 'start-only': {type: 'boolean', default: false},
 }});
 if (!opts.page) throw new Error('usage: bench.mjs --page DIR [--runs N] [--seconds S] [--from S]');
 
@@ -91,27 +92,47 @@ async function Start() {
   console.log('the two together          ', Summary(own, ' ms'));
 }
 
-// The CPU time in seconds of every process this one started (the browser's), from /proc.
-function BrowserCpuSeconds() {
+// The CPU time in seconds of every process this one started (the browser's), from /proc: total
+// (the processes', with their ended threads), and threads, each live thread's by the process's
+// kind (Chromium's --type=, "browser" for the first) and the thread's name.
+function BrowserCpu() {
   const parent = new Map(), cpu = new Map();
   for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
-    let stat;
     try {
-      stat = readFileSync(`/proc/${pid}/stat`, 'latin1');
+      const stat = readFileSync(`/proc/${pid}/stat`, 'latin1');
+      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');  // fields from the 3rd on
+      parent.set(Number(pid), Number(f[1]));
+      cpu.set(Number(pid), Number(f[11]) + Number(f[12]));  // utime + stime, in clock ticks
     } catch {
       continue;  // ended meanwhile
     }
-    const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');  // fields from the 3rd on
-    parent.set(Number(pid), Number(f[1]));
-    cpu.set(Number(pid), Number(f[11]) + Number(f[12]));  // utime + stime, in clock ticks
   }
-  let ticks = 0;
-  for (const [pid, t] of cpu) {
+  const ours = (pid) => {
     let p = parent.get(pid);
     while (p && p !== process.pid) p = parent.get(p);
-    if (p === process.pid) ticks += t;
+    return p === process.pid;
+  };
+  const threads = new Map();
+  let ticks = 0;
+  for (const pid of parent.keys()) {
+    if (!ours(pid)) continue;
+    ticks += cpu.get(pid);
+    try {
+      const cmdline = readFileSync(`/proc/${pid}/cmdline`, 'latin1');
+      const type = /--type=([a-z-]+)/.exec(cmdline)?.[1] ?? 'browser';
+      const service = /--utility-sub-type=([\w.]+)/.exec(cmdline)?.[1].split('.').at(-1);
+      for (const tid of readdirSync(`/proc/${pid}/task`)) {
+        const stat = readFileSync(`/proc/${pid}/task/${tid}/stat`, 'latin1');
+        const comm = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+        const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');  // fields from the 3rd on
+        const key = `${service ?? type} ${pid}/${comm}`;
+        threads.set(key, (threads.get(key) ?? 0) + (Number(f[11]) + Number(f[12])) / 100);
+      }
+    } catch {
+      continue;  // ended meanwhile
+    }
   }
-  return ticks / 100;  // USER_HZ
+  return {total: ticks / 100, threads};  // USER_HZ
 }
 
 // Each run in a browser of its own: the CPU time of every process it starts counts, and nothing
@@ -133,16 +154,24 @@ async function Warp() {
       const {metrics} = await cdp.send('Performance.getMetrics');
       return Object.fromEntries(metrics.map((m) => [m.name, m.value]));
     };
-    const a = await Metric(), frameA = await page.evaluate(() => window.velmora.frame);
-    const cpuA = BrowserCpuSeconds();
+    const a = await Metric(), [frameA, drawnA] = await page.evaluate(() => [window.velmora.frame, window.velmora.framesDrawn]);
+    const {total: cpuA, threads: threadsA} = BrowserCpu();
     await page.waitForTimeout(Number(opts.seconds) * 1000);
-    const b = await Metric(), frameB = await page.evaluate(() => window.velmora.frame);
-    const cpuB = BrowserCpuSeconds();
+    const b = await Metric(), [frameB, drawnB] = await page.evaluate(() => [window.velmora.frame, window.velmora.framesDrawn]);
+    const {total: cpuB, threads: threadsB} = BrowserCpu();
     const wall = b.Timestamp - a.Timestamp;
     shares.push((100 * (b.TaskDuration - a.TaskDuration)) / wall);
     browserShares.push((100 * (cpuB - cpuA)) / wall);
     console.log(`warp run ${i + 1}: ${((frameB - frameA) / wall).toFixed(2)} VGA frames a second, ` +
+                `${((drawnB - drawnA) / wall).toFixed(1)} pictures drawn a second, ` +
                 `main thread ${shares.at(-1).toFixed(1)} %, browser ${browserShares.at(-1).toFixed(1)} %`);
+    if (opts.threads) {
+      // Each thread's share; pids are the ones of this run's browser.
+      const rows = [...threadsB]
+          .map(([k, t]) => [k.replace(/ \d+\//, ' '), (100 * (t - (threadsA.get(k) ?? 0))) / wall])
+          .filter(([, p]) => p >= 0.1).sort((x, y) => y[1] - x[1]);
+      for (const [k, p] of rows) console.log(`    ${p.toFixed(1).padStart(5)} %  ${k}`);
+    }
     await own.close();
   }
   console.log('main part, main thread     ', Summary(shares, ' % of a core'));
