@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -31,6 +32,21 @@ struct Slot {
   char path[kPathBytes];
 };
 Slot g_slots[kSlots];
+
+// Held while a temporary comes into being or goes (created and registered, moved over its target
+// or removed, and unregistered), and by RemoveLiveTemporaries as the program ends: so that a stop
+// taken on another thread never ends the program between a file's creation and its registration,
+// which would leave the file behind.
+std::timed_mutex g_temporaries;
+
+void RemoveRegistered() {
+  for (Slot& s : g_slots) {
+    // Marked first, so that its file is never committed after this: on Windows a file removed
+    // while it is open could otherwise still be kept.
+    int live = kLive;
+    if (s.state.compare_exchange_strong(live, kRemoved)) platform::RemoveFile(s.path);
+  }
+}
 
 int Register(const std::string& path) {
   if (path.size() >= kPathBytes) return -1;
@@ -175,6 +191,7 @@ bool OutputFile::Open(const std::string& target, std::string* error) {
     int err;
     {
       platform::StopsHeld held;
+      std::lock_guard lock(g_temporaries);
       err = platform::CreateTemporary(temp, &fd);
       if (err == 0) slot_ = Register(temp);
     }
@@ -270,6 +287,7 @@ bool OutputFile::Commit(std::string* error) {
   if (int e = platform::FinishTemporary(fd)) return Fail("write", e), failed();
   {
     platform::StopsHeld held;
+    std::lock_guard lock(g_temporaries);
     if (int e = platform::MoveOver(temp_, target_)) {
       Fail("write", e);
       if (error) *error = error_;
@@ -289,6 +307,7 @@ void OutputFile::Abandon() {
   Close();
   if (!temp_.empty()) {
     platform::StopsHeld held;
+    std::lock_guard lock(g_temporaries);
     platform::RemoveFile(temp_.c_str());
     Unregister(slot_);
     slot_ = -1;
@@ -331,12 +350,15 @@ bool CheckOutputs(const std::vector<std::string>& targets, std::string* error) {
 }
 
 void RemoveLiveTemporaries() {
-  for (Slot& s : g_slots) {
-    // Marked first, so that its file is never committed after this: on Windows a file removed
-    // while it is open could otherwise still be kept.
-    int live = kLive;
-    if (s.state.compare_exchange_strong(live, kRemoved)) platform::RemoveFile(s.path);
-  }
+  std::lock_guard lock(g_temporaries);
+  RemoveRegistered();
+}
+
+void RemoveTemporariesAndHold() {
+  // Kept once taken: the program ends next, and no temporary is begun after these are gone. A
+  // thread stuck in a file operation (a hung disk) is not waited for beyond a moment.
+  (void)g_temporaries.try_lock_for(std::chrono::milliseconds(250));
+  RemoveRegistered();
 }
 
 }  // namespace host

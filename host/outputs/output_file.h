@@ -97,8 +97,11 @@ struct OutputTarget {
 bool CheckOutputs(const std::vector<OutputTarget>& targets, std::string* error);
 bool CheckOutputs(const std::vector<std::string>& targets, std::string* error);
 
-// Removes every temporary still open, at once. Only unlinks stored paths, so it may be called
-// from a signal handler (the last resort when the program must end without finishing).
+// Removes every temporary still open, at once; none of them can be committed afterwards.
 void RemoveLiveTemporaries();
+// The same as the program ends without finishing (the stop watcher's last resort): from here on
+// any other thread that begins, commits or removes a temporary waits, so that no file made in
+// the meantime is left behind. The program must end right after it.
+void RemoveTemporariesAndHold();
 
 }  // namespace host

@@ -31,7 +31,7 @@ std::atomic<int> gRunsInProgress{0};
 std::atomic<int> gRunStatus{-1};  // the last run's exit status, -1 before one ended
 
 [[noreturn]] void EndNow(int stopStatus) {
-  RemoveLiveTemporaries();
+  RemoveTemporariesAndHold();
   int run = gRunStatus.load();
   std::_Exit(run >= 0 ? run : stopStatus);
 }
