@@ -90,7 +90,10 @@ std::string RandomSuffix() {
   static std::atomic<unsigned> counter{0};
   unsigned char bytes[8] = {};
   if (!platform::RandomBytes(bytes, sizeof bytes)) {
-    static const auto seed = reinterpret_cast<std::uintptr_t>(&counter);  // differs by run
+    // Without the system's random bytes: the counter's address (which differs from run to run
+    // where addresses are randomised) spread over all bits by multiplicative hashing (2^32 over
+    // the golden ratio), plus a count so that two names in one run differ.
+    static const auto seed = reinterpret_cast<std::uintptr_t>(&counter);
     unsigned mix = static_cast<unsigned>(seed) * 2654435761u + counter.fetch_add(1);
     for (auto& b : bytes) b = static_cast<unsigned char>(mix >>= 3);
   }
