@@ -2,11 +2,12 @@
 # test suite, listed when ctest runs (the first start makes the build's Wine prefix), and the
 # program itself against the native one; all with one wineserver, which the last test ends.
 #
-# Once in some thousands of runs under load (twice in CI so far; not once in about 5,000 runs here), a
-# test under Wine has ended at once with a failure and no output at all, not even GoogleTest's
-# first line. The test preset runs a failed test once more (until-pass, 2); wine-run reports each
-# failing run's status and time on stderr (VELMORA_WINE_REPORT), so that such an end shows in the
-# log beside the run that passed. A test that fails for a reason of its own fails both times.
+# Once in some thousands of runs under load (twice in CI so far; not once in about 5,000 runs
+# here), a test under Wine has ended at once with a failure and no output at all, not even
+# GoogleTest's first line. The test preset runs a failed test once more (until-pass, 2); wine-run
+# reports each failing run's status and time on stderr (VELMORA_WINE_REPORT), so that such an end
+# shows in the log beside the run that passed. A test that fails for a reason of its own fails
+# both times.
 gtest_discover_tests(velmora_tests DISCOVERY_TIMEOUT 300 DISCOVERY_MODE PRE_TEST
                      PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT VELMORA_WINE_REPORT=1)
 
