@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <initializer_list>
 #include <sstream>
 #include <utility>
 
@@ -252,58 +253,70 @@ struct OptionText {
 
 // The options are declared group by group, in the order --help lists them.
 
+// An option that takes a value: its name, where the value goes, its line in --help and the
+// value's form there.
+template <typename T>
+struct ValueOption {
+  const char* name;
+  T* value;
+  const char* help;
+  const char* form;
+};
+
+template <typename T>
+void AddValueOptions(CLI::App& app, std::initializer_list<ValueOption<T>> options) {
+  for (const ValueOption<T>& o : options)
+    app.add_option(o.name, *o.value, o.help)->type_name(o.form);
+}
+
 // What a run presses and when it saves a picture.
 void AddScriptOptions(CLI::App& app, OptionText& text, SessionOptions& options) {
   app.add_flag("--headless", options.headless, "Run without window, sound device or pacing");
-  app.add_option("--press", text.presses, "Press KEY at show time SECONDS, release it 0.1 s later")
-      ->type_name("KEY@SECONDS");
-  app.add_option("--hold", text.holds, "Hold KEY down from SECONDS for DURATION, with key repeat")
-      ->type_name("KEY@SECONDS+DURATION");
-  app.add_option("--screenshot", text.shots, "Save the picture on screen at SECONDS as a PNG")
-      ->type_name("SECONDS=FILE.png");
+  AddValueOptions<std::vector<std::string>>(
+      app, {{"--press", &text.presses, "Press KEY at show time SECONDS, release it 0.1 s later",
+             "KEY@SECONDS"},
+            {"--hold", &text.holds, "Hold KEY down from SECONDS for DURATION, with key repeat",
+             "KEY@SECONDS+DURATION"},
+            {"--screenshot", &text.shots, "Save the picture on screen at SECONDS as a PNG",
+             "SECONDS=FILE.png"}});
 }
 
 // The files a run writes: trace, sound, video, and the screenshots' size.
 void AddOutputOptions(CLI::App& app, OptionText& text, SessionOptions& options) {
-  app.add_option("--trace", options.tracePath, "Write a trace of the run (JSON lines)")
-      ->type_name("FILE");
-  app.add_option("--wav", options.wavPath, "Write the show's sound (16-bit mono, 44100 Hz)")
-      ->type_name("FILE");
-  app.add_option("--video", options.video.path,
-                 "Write the show as a video: .mp4 (H.264, AAC) or .mkv (lossless FFV1, FLAC)")
-      ->type_name("FILE");
-  app.add_option("--video-fps", text.videoFps,
-                 "Video frames a second: 60, 50 or 30 (default: every VGA frame, 70.086)")
-      ->type_name("60|50|30");
-  app.add_option("--video-size", text.videoSize,
-                 "Video picture size, 4:3 inside (default 1440x1080)")
-      ->type_name("WxH");
-  app.add_option("--video-speed", text.videoSpeed,
-                 "H.264 encoding: fast, balanced (default) or small (slower, smaller file)")
-      ->type_name("fast|balanced|small");
-  app.add_option("--video-from", text.videoFrom, "Start the video at show time SECONDS (default 0)")
-      ->type_name("SECONDS");
-  app.add_option("--video-to", text.videoTo,
-                 "End the video at show time SECONDS (default: the end)")
-      ->type_name("SECONDS");
-  app.add_option("--video-tail", text.videoTail,
-                 "At the program's end a video (and a recording in the window) holds the last "
-                 "screen, silent, this long (default 5, 0 for none)")
-      ->type_name("SECONDS");
-  app.add_option("--screenshot-size", text.screenshotSize,
-                 "Save screenshots scaled to 4:3 as shown, at WxH or the window's size (shown)")
-      ->type_name("WxH|shown");
+  AddValueOptions<std::string>(
+      app, {{"--trace", &options.tracePath, "Write a trace of the run (JSON lines)", "FILE"},
+            {"--wav", &options.wavPath, "Write the show's sound (16-bit mono, 44100 Hz)", "FILE"},
+            {"--video", &options.video.path,
+             "Write the show as a video: .mp4 (H.264, AAC) or .mkv (lossless FFV1, FLAC)", "FILE"},
+            {"--video-fps", &text.videoFps,
+             "Video frames a second: 60, 50 or 30 (default: every VGA frame, 70.086)", "60|50|30"},
+            {"--video-size", &text.videoSize, "Video picture size, 4:3 inside (default 1440x1080)",
+             "WxH"},
+            {"--video-speed", &text.videoSpeed,
+             "H.264 encoding: fast, balanced (default) or small (slower, smaller file)",
+             "fast|balanced|small"},
+            {"--video-from", &text.videoFrom, "Start the video at show time SECONDS (default 0)",
+             "SECONDS"},
+            {"--video-to", &text.videoTo, "End the video at show time SECONDS (default: the end)",
+             "SECONDS"},
+            {"--video-tail", &text.videoTail,
+             "At the program's end a video (and a recording in the window) holds the last "
+             "screen, silent, this long (default 5, 0 for none)",
+             "SECONDS"},
+            {"--screenshot-size", &text.screenshotSize,
+             "Save screenshots scaled to 4:3 as shown, at WxH or the window's size (shown)",
+             "WxH|shown"}});
 }
 
 // The stand-in PC.
 void AddMachineOptions(CLI::App& app, OptionText& text) {
-  app.add_option("--cpu", text.cpu, "Processor: 8088, 8086, v20, v30, 80188, 80186, 80286, 80386")
-      ->type_name("CLASS");
-  app.add_option("--display", text.display, "Display adapter: vga, vga-mono, mcga, ega, cga, mda")
-      ->type_name("KIND");
-  app.add_option("--sound-card", text.soundCard,
-                 "Sound card: none, or PORT:IRQ (default 220:7; IRQ none: no interrupt line)")
-      ->type_name("none|PORT:IRQ");
+  AddValueOptions<std::string>(
+      app,
+      {{"--cpu", &text.cpu, "Processor: 8088, 8086, v20, v30, 80188, 80186, 80286, 80386", "CLASS"},
+       {"--display", &text.display, "Display adapter: vga, vga-mono, mcga, ega, cga, mda", "KIND"},
+       {"--sound-card", &text.soundCard,
+        "Sound card: none, or PORT:IRQ (default 220:7; IRQ none: no interrupt line)",
+        "none|PORT:IRQ"}});
 }
 
 // The window, and the settings file that keeps the viewer's choices.
@@ -313,21 +326,19 @@ void AddWindowOptions(CLI::App& app, OptionText& text, SessionOptions& options) 
   app.add_flag("--windowed", text.windowed,
                "Start the window out of full screen, whatever the settings file says")
       ->excludes(fullscreen);
-  app.add_option("--volume", text.volume, "Sound volume in percent (default 100)")
-      ->type_name("0-100");
-  app.add_option("--scale", text.scale,
-                 "Scaling: sharp (fills the window) or integer (whole multiples only)")
-      ->type_name("sharp|integer");
-  app.add_option("--sound-filter", text.soundFilter,
-                 "Sound: none (as the card makes it, default) or lowpass (softer)")
-      ->type_name("none|lowpass");
-  app.add_option("--start-at", text.startAt,
-                 "Start the window at SECONDS or a stage: intro, scroller1, fadein, scroller2, "
-                 "wipe, scroller3")
-      ->type_name("SECONDS|STAGE");
-  app.add_option("--config", text.configPath,
-                 "Read the settings from FILE, not ~/.config/velmora/velmora.ini")
-      ->type_name("FILE");
+  AddValueOptions<std::string>(
+      app,
+      {{"--volume", &text.volume, "Sound volume in percent (default 100)", "0-100"},
+       {"--scale", &text.scale,
+        "Scaling: sharp (fills the window) or integer (whole multiples only)", "sharp|integer"},
+       {"--sound-filter", &text.soundFilter,
+        "Sound: none (as the card makes it, default) or lowpass (softer)", "none|lowpass"},
+       {"--start-at", &text.startAt,
+        "Start the window at SECONDS or a stage: intro, scroller1, fadein, scroller2, "
+        "wipe, scroller3",
+        "SECONDS|STAGE"},
+       {"--config", &text.configPath,
+        "Read the settings from FILE, not ~/.config/velmora/velmora.ini", "FILE"}});
 }
 
 void AddHelpFooter(CLI::App& app) {
