@@ -15,35 +15,20 @@
 # ended with SIGKILL; with STACKS=1 its threads' stacks are printed first (gdb).
 # Needs Xvfb, pulseaudio, openbox, ffprobe and python3.
 #
-#   [STACKS=1] bench/signal_storm.sh BUILD_DIR [RUNS] [DISPLAY_NUMBER]
+#   [STACKS=1] bench/signal_storm.sh BUILD_DIR [RUNS] [DISPLAY_NUMBER|FIRST-LAST]
 set -euo pipefail
-build=${1:?usage: signal_storm.sh BUILD_DIR [RUNS] [DISPLAY_NUMBER]}
+build=${1:?usage: signal_storm.sh BUILD_DIR [RUNS] [DISPLAY_NUMBER|FIRST-LAST]}
 runs=${2:-300}
-display=":${3:-$((60 + RANDOM % 30))}"
 velmora=$(realpath "$build/velmora")
 [ -x "$velmora" ] || { echo "no program at $velmora" >&2; exit 2; }
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -CONT "$p" 2>/dev/null || true; kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb_pid=$!
-pids+=($xvfb_pid)
-mkdir -m 700 "$work/pulse"
-XDG_RUNTIME_DIR="$work/pulse" HOME="$work" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
-  -L "module-null-sink sink_name=storm rate=44100" \
-  -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
-  >/dev/null 2>&1 &
-pulse_pid=$!
-pids+=($pulse_pid)
-export PULSE_SERVER=unix:$work/pulse/native XDG_CONFIG_HOME=$work/config
-sleep 1.5
+# shellcheck source=scripts/own_servers.sh
+source "$(dirname "$0")/../scripts/own_servers.sh"
+displays=${3:-60-99}
+[[ $displays == *-* ]] || displays=$displays-$displays
+own_x_server 1280x1024x24 "$displays"
+own_sound_server storm
+export XDG_CONFIG_HOME=$work/config
 
 signals=(INT TERM HUP QUIT PIPE XCPU USR1 USR2 ALRM)
 

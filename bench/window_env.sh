@@ -1,21 +1,20 @@
 # Sourced by the window benchmarks: an Xvfb of their own (no GPU: software OpenGL only), a window
-# manager on demand, and a PulseAudio null sink of their own at 44100 Hz, all ended on exit; window() waits for the
-# program's window and gives its id, summary [DIGITS] prints min / median / max of numbers on stdin.
-work=$(mktemp -d)
-pids=()
+# manager on demand, and a PulseAudio null sink of their own at 44100 Hz, all ended on exit
+# (scripts/own_servers.sh); window() waits for the program's window and gives its id, summary
+# [DIGITS] prints min / median / max of numbers on stdin, load_on N starts N busy loops and
+# load_off ends them.
+# shellcheck source=scripts/own_servers.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/own_servers.sh"
 
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# VELMORA_BENCH_DISPLAY picks the display number (:N) or the numbers to choose from (FIRST-LAST)
+# where several people share a machine.
+displays=${VELMORA_BENCH_DISPLAY:-60-99}
+displays=${displays#:}
+[[ $displays == *-* ]] || displays=$displays-$displays
+own_x_server 1920x1080x24 "$displays"
+own_sound_server bench
+export XDG_CONFIG_HOME=$work/config
 
-# VELMORA_BENCH_DISPLAY picks the display number where several people share a machine.
-display=${VELMORA_BENCH_DISPLAY:-":$((60 + RANDOM % 30))"}
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-xvfb_pid=$!
 # A window manager, where one is installed, so that full screen is what a desktop makes of it
 # (without one, the request to go full screen reaches nobody). Started on demand: its frame moves
 # the window from the place the first-frame probe watches.
@@ -34,17 +33,6 @@ window_manager_off() {
     wm_pid=
   fi
 }
-mkdir -m 700 "$work/pulse"
-XDG_RUNTIME_DIR="$work/pulse" HOME="$work" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
-  -L "module-null-sink sink_name=bench rate=44100" \
-  -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
-  >/dev/null 2>&1 &
-pids+=($!)
-pulse_pid=$!
-export DISPLAY=$display PULSE_SERVER=unix:$work/pulse/native XDG_CONFIG_HOME=$work/config
-sleep 1.5
-pactl set-default-sink bench
-
 window() { xdotool search --sync --name '^Velmora' | head -1; }
 
 summary() {
@@ -52,4 +40,18 @@ summary() {
 d=int(sys.argv[1]); f="%%.%df" % d
 print(("min "+f+"  median "+f+"  max "+f+"  (%d runs)") % (v[0], s.median(v), v[-1], len(v))
       if v else "no figure")' "${1:-1}"
+}
+
+# The load: n busy loops, for the figures of a loaded machine (pinned with taskset, they take
+# what it gives).
+busy=()
+load_on() {
+  for _ in $(seq "$1"); do
+    (while :; do :; done) &
+    busy+=($!)
+  done
+}
+load_off() {
+  for p in "${busy[@]}"; do kill "$p" 2>/dev/null || true; done
+  busy=()
 }

@@ -24,19 +24,6 @@ want() { [[ $parts == *" $1 "* ]]; }
 # shellcheck source=bench/window_env.sh
 source "$here/window_env.sh"
 
-# The load: a busy loop on every processor this script may use (see taskset).
-busy=()
-load_on() {
-  for _ in $(seq "$(nproc)"); do
-    (while :; do :; done) &
-    busy+=($!)
-  done
-}
-load_off() {
-  for p in "${busy[@]}"; do kill "$p" 2>/dev/null || true; done
-  busy=()
-}
-
 measure() {
   local label=$1
   echo "== $label"
@@ -144,6 +131,6 @@ measure() {
 }
 
 measure "calm machine"
-load_on
+load_on "$(nproc)"
 measure "loaded machine: $(nproc) busy loops"
 load_off

@@ -20,19 +20,6 @@ probe="python3 $here/window_probe.py"
 source "$here/window_env.sh"
 cc -shared -fPIC -O2 -o "$work/present_shim.so" "$here/present_shim.c" -ldl
 
-busy=()
-load_on() {
-  local n=$(($(nproc) - 2))
-  for _ in $(seq "$n"); do
-    (while :; do :; done) &
-    busy+=($!)
-  done
-}
-load_off() {
-  for p in "${busy[@]}"; do kill "$p" 2>/dev/null || true; done
-  busy=()
-}
-
 # One program's presents over 10 s, three seconds after its window appears (past the moment the
 # sound device takes over the pacing from the wall clock): "count mean sd".
 presents() {
@@ -73,6 +60,6 @@ measure() {
 }
 
 measure "calm machine"
-load_on
+load_on $(($(nproc) - 2))
 measure "loaded machine: $(($(nproc) - 2)) busy loops"
 load_off
