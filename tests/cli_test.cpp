@@ -6,6 +6,7 @@
 #endif
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "host/run/command_line.h"
+#include "tests/test_system.h"
 
 namespace {
 
@@ -32,6 +34,29 @@ void ExpectErrorLines(const std::string& err, const std::string& shown) {
   EXPECT_EQ(err.rfind("velmora: ", 0), 0u) << err;
   EXPECT_EQ(err.substr(eol + 1), "velmora: see velmora --help for the options\n") << shown;
 }
+
+#ifdef VELMORA_EXE
+// A new folder for a run of the program, removed with everything in it at the end.
+struct RunDir {
+  explicit RunDir(const std::string& stem) : path(testsys::MakeTempDir(stem)) {
+    EXPECT_FALSE(path.empty());
+  }
+  ~RunDir() { std::filesystem::remove_all(path); }
+  std::string operator/(const std::string& name) const { return (path / name).string(); }
+  std::filesystem::path path;
+};
+
+// The exit status of a shell command, or -1 when it did not exit.
+int ExitStatus(const std::string& command) {
+  const int rc = std::system(command.c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+#endif
 
 }  // namespace
 
@@ -408,18 +433,13 @@ TEST(Cli, SecondsAreExactToTheNanosecond) {
 #ifdef VELMORA_EXE
 // The program itself: a bad argument starts nothing, not even the trace file.
 TEST(Cli, BadArgumentStartsNothing) {
-  auto dir = std::filesystem::temp_directory_path() / "velmora_cli_test";
-  std::filesystem::create_directories(dir);
-  auto trace = dir / "t.jsonl";
-  std::filesystem::remove(trace);
-  std::string cmd = std::string(VELMORA_EXE) + " --headless --trace " + trace.string() +
-                    " --cpu 486 >" + (dir / "out").string() + " 2>" + (dir / "err").string();
-  int rc = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(rc));
-  EXPECT_EQ(WEXITSTATUS(rc), 2);
+  const RunDir dir("velmora_cli_test_");
+  const std::string trace = dir / "t.jsonl";
+  EXPECT_EQ(ExitStatus(std::string(VELMORA_EXE) + " --headless --trace " + trace + " --cpu 486 >" +
+                       (dir / "out") + " 2>" + (dir / "err")),
+            2);
   EXPECT_FALSE(std::filesystem::exists(trace));
   EXPECT_EQ(std::filesystem::file_size(dir / "out"), 0u);
-  std::filesystem::remove_all(dir);
 }
 #endif
 
@@ -427,18 +447,13 @@ TEST(Cli, BadArgumentStartsNothing) {
 // Headless, the show's first question finds no scripted answer: one line saying what it waits
 // for, and the status for it, instead of a hang.
 TEST(Cli, HeadlessKeyWaitEndsWithOneLine) {
-  auto dir = std::filesystem::temp_directory_path() / "velmora_cli_wait_test";
-  std::filesystem::create_directories(dir);
-  std::string cmd = std::string(VELMORA_EXE) + " --headless >" + (dir / "out").string() + " 2>" +
-                    (dir / "err").string();
-  int rc = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(rc));
-  EXPECT_EQ(WEXITSTATUS(rc), host::kStatusKeyStarved);
-  std::ifstream err(dir / "err");
-  std::string all((std::istreambuf_iterator<char>(err)), {});
+  const RunDir dir("velmora_cli_wait_test_");
+  EXPECT_EQ(ExitStatus(std::string(VELMORA_EXE) + " --headless >" + (dir / "out") + " 2>" +
+                       (dir / "err")),
+            host::kStatusKeyStarved);
+  const std::string all = FileText(dir / "err");
   EXPECT_EQ(all.rfind("velmora: the show waits for a key", 0), 0u) << all;
   EXPECT_EQ(all.find('\n'), all.size() - 1) << all;
-  std::filesystem::remove_all(dir);
 }
 #endif
 
@@ -471,30 +486,22 @@ TEST(Cli, StartsPastTheShowsEndAreRefusedNamingItsLength) {
       // In a window the viewer may answer the question the script leaves.
       {"--start-at 100", host::kStatusNoWindow, "no window"},
   };
-  auto dir = std::filesystem::temp_directory_path() / "velmora_cli_show_end";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  const auto video = dir / "v.mkv";
+  const RunDir dir("velmora_cli_show_end_");
+  const std::string video = dir / "v.mkv";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     std::ofstream(video) << "old";
     std::string args = c.args;
-    if (args.find("--video-from") != std::string::npos) args += " --video " + video.string();
-    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME=" + dir.string() + " " +
-                      VELMORA_EXE + " " + args + " >/dev/null 2>" + (dir / "err").string();
-    int rc = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(rc));
-    EXPECT_EQ(WEXITSTATUS(rc), c.status);
-    std::ifstream err(dir / "err");
-    std::string all((std::istreambuf_iterator<char>(err)), {});
+    if (args.find("--video-from") != std::string::npos) args += " --video " + video;
+    EXPECT_EQ(ExitStatus("env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME=" + dir.path.string() +
+                         " " + VELMORA_EXE + " " + args + " >/dev/null 2>" + (dir / "err")),
+              c.status);
+    const std::string all = FileText(dir / "err");
     EXPECT_NE(all.find(c.message), std::string::npos) << all;
     if (c.status == 2) {
-      std::ifstream kept(video);
-      std::string text((std::istreambuf_iterator<char>(kept)), {});
-      EXPECT_EQ(text, "old");
+      EXPECT_EQ(FileText(video), "old");
     }
   }
-  std::filesystem::remove_all(dir);
 }
 #endif
 
@@ -502,22 +509,16 @@ TEST(Cli, StartsPastTheShowsEndAreRefusedNamingItsLength) {
 // A stop while the show is played to a time asked for is a stop, with its status and no word of
 // where the show ends (the search had not got there).
 TEST(Cli, AStopWhileCheckingATimeIsAStop) {
-  auto dir = std::filesystem::temp_directory_path() / "velmora_cli_stop_search";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  const std::string err = (dir / "err").string();
+  const RunDir dir("velmora_cli_stop_search_");
   // The whole show is played to find that it ends before 700 s: the signal comes well before.
-  std::string cmd = "sh -c '" + std::string(VELMORA_EXE) +
-                    " --headless --press y@0 --video-from 700 --video " + (dir / "v.mkv").string() +
-                    " 2>" + err + " & pid=$!; sleep 0.05; kill -TERM $pid; wait $pid'";
-  int rc = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(rc));
-  EXPECT_EQ(WEXITSTATUS(rc), host::kStatusTerminated);
-  std::ifstream in(err);
-  std::string all((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(
+      ExitStatus("sh -c '" + std::string(VELMORA_EXE) +
+                 " --headless --press y@0 --video-from 700 --video " + (dir / "v.mkv") + " 2>" +
+                 (dir / "err") + " & pid=$!; sleep 0.05; kill -TERM $pid; wait $pid'"),
+      host::kStatusTerminated);
+  const std::string all = FileText(dir / "err");
   EXPECT_EQ(all.find("does not get there"), std::string::npos) << all;
   EXPECT_FALSE(std::filesystem::exists(dir / "v.mkv"));
-  std::filesystem::remove_all(dir);
 }
 #endif
 
@@ -539,24 +540,19 @@ TEST(Cli, BootScreenPathsFromTheCommandLine) {
        255,
        {"\"fn\":5}", "\"ev\":\"halt\",\"code\":255", "\"fn\":9}", "\"vector\",\"n\":15"}},
   };
-  auto dir = std::filesystem::temp_directory_path() / "velmora_cli_boot_paths";
-  std::filesystem::create_directories(dir);
+  const RunDir dir("velmora_cli_boot_paths_");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
-    const auto trace = dir / "run.jsonl";
-    std::string cmd = std::string(VELMORA_EXE) + " --headless " + c.args + " --trace " +
-                      trace.string() + " >/dev/null 2>&1";
-    int rc = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(rc));
-    EXPECT_EQ(WEXITSTATUS(rc), c.status);
-    std::ifstream in(trace);
-    std::string all((std::istreambuf_iterator<char>(in)), {});
+    const std::string trace = dir / "run.jsonl";
+    EXPECT_EQ(ExitStatus(std::string(VELMORA_EXE) + " --headless " + c.args + " --trace " + trace +
+                         " >/dev/null 2>&1"),
+              c.status);
+    const std::string all = FileText(trace);
     std::size_t at = 0;
     for (const auto& want : c.inOrder) {
       at = all.find(want, at);
       ASSERT_NE(at, std::string::npos) << want;
     }
   }
-  std::filesystem::remove_all(dir);
 }
 #endif

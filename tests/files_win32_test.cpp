@@ -14,6 +14,7 @@
 #include "host/outputs/output_file.h"
 #include "host/platform/files.h"
 #include "host/run/settings.h"
+#include "tests/output_checks.h"
 #include "tests/test_system.h"
 
 namespace {
@@ -109,9 +110,8 @@ TEST(OutputFileWin32, AnAbandonedOrUnclosedTemporaryLeavesNothing) {
 TEST(CheckOutputsWin32, OneFileByTwoSpellingsIsNamedOnce) {
   Dir d;
   fs::create_directory(P(d / "sub"));
-  using T = std::vector<host::OutputTarget>;
   std::string forward = d / "sub/a";
-  const std::pair<T, std::string> cases[] = {
+  const testsys::OutputsCase cases[] = {
       {{{"--trace", d / "a"}, {"--wav", d / "b"}, {"--screenshot", d / "sub\\a"}}, ""},
       {{{"--trace", d / "a"}, {"--wav", d / "A"}}, "name the same file"},
       {{{"--trace", d / "sub\\a"}, {"--wav", forward}}, "name the same file"},
@@ -120,14 +120,7 @@ TEST(CheckOutputsWin32, OneFileByTwoSpellingsIsNamedOnce) {
       {{{"--wav", d / "sub"}}, "Is a directory"},
       {{{"--wav", d / "none\\a"}}, "No such file or directory"},
   };
-  for (const auto& [targets, says] : cases) {
-    std::string error;
-    bool ok = host::CheckOutputs(targets, &error);
-    EXPECT_EQ(ok, says.empty()) << targets.back().path << ": " << error;
-    if (!says.empty()) {
-      EXPECT_NE(error.find(says), std::string::npos) << error;
-    }
-  }
+  testsys::ExpectOutputChecks(cases);
 }
 
 TEST(SettingsWin32, TheFileIsInTheRoamingApplicationData) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/output_checks.h"
 #include "tests/test_system.h"
 
 namespace {
@@ -173,9 +174,8 @@ TEST(CheckOutputs, RefusesBeforeAnythingIsTouched) {
   fs::create_directory_symlink("sub", d / "alias");
   ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0644), 0);
   WriteText(d / "file", "x");
-  using T = std::vector<host::OutputTarget>;
   const std::string a = d / "a", sub = d / "sub/a";
-  const std::pair<T, std::string> cases[] = {
+  const testsys::OutputsCase cases[] = {
       {{{"--trace", a}, {"--wav", d / "b"}, {"--screenshot", sub}, {"--video", d / "file"}}, ""},
       {{{"--trace", a}, {"--wav", a}}, "--trace and --wav name the same file: " + a},
       {{{"--trace", a}, {"--wav", d / "./a"}}, "name the same file"},
@@ -189,14 +189,7 @@ TEST(CheckOutputs, RefusesBeforeAnythingIsTouched) {
       {{{"--wav", d / "file/a"}}, "Not a directory"},
       {{{"--wav", ""}}, "--wav needs a file name"},
   };
-  for (const auto& [targets, says] : cases) {
-    std::string error;
-    bool ok = host::CheckOutputs(targets, &error);
-    EXPECT_EQ(ok, says.empty()) << targets.back().path << ": " << error;
-    if (!says.empty()) {
-      EXPECT_NE(error.find(says), std::string::npos) << error;
-    }
-  }
+  testsys::ExpectOutputChecks(cases);
   EXPECT_EQ(d.Entries(), (std::set<std::string>{"sub", "alias", "fifo", "file"}));
   EXPECT_TRUE(fs::is_empty(d / "sub"));
 }

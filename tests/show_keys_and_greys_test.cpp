@@ -104,42 +104,29 @@ std::uint32_t Grey8(std::uint32_t level6) {
 TEST(ShowFromTheCommandLine, KeysHeldBackAndPauseHolds) {
   struct Case {
     const char* what;
-    std::vector<const char*> args;
+    const char* press;      // after the answer Y at 0 s
+    const char* thenPress;  // or null
     int status;
     double from, shift;  // seconds
   };
   const Case cases[] = {
       {"Ctrl+Break while the timer calibration masks the keyboard still breaks",
-       {"--press", "y@0", "--press", "ctrl+break@1.2535"},
-       255,
-       0,
-       0},
-      {"Pause in the Guru box holds the show until the x, which reaches no one",
-       {"--press", "y@0", "--press", "pause@10", "--press", "x@15"},
-       0,
-       10,
-       5},
-      {"a Space that ends the hold does not end the Guru box",
-       {"--press", "y@0", "--press", "pause@10", "--press", "space@15"},
-       0,
-       10,
-       5},
-      {"in the main part Pause goes to the show's own handler, which holds nothing",
-       {"--press", "y@0", "--press", "pause@40", "--press", "x@45"},
-       0,
-       40,
-       0},
-      {"a hold during the colour flash: the flash runs out by its timer ticks meanwhile",
-       {"--press", "y@0", "--press", "pause@5", "--press", "space@6"},
-       0,
-       5,
-       0},
+       "ctrl+break@1.2535", nullptr, 255, 0, 0},
+      {"Pause in the Guru box holds the show until the x, which reaches no one", "pause@10", "x@15",
+       0, 10, 5},
+      {"a Space that ends the hold does not end the Guru box", "pause@10", "space@15", 0, 10, 5},
+      {"in the main part Pause goes to the show's own handler, which holds nothing", "pause@40",
+       "x@45", 0, 40, 0},
+      {"a hold during the colour flash: the flash runs out by its timer ticks meanwhile", "pause@5",
+       "space@6", 0, 5, 0},
   };
   const Seen& plain = Plain();
   ASSERT_EQ(plain.status, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Seen seen = RunShow(c.args);
+    std::vector<const char*> args{"--press", "y@0", "--press", c.press};
+    if (c.thenPress) args.insert(args.end(), {"--press", c.thenPress});
+    const Seen seen = RunShow(args);
     EXPECT_EQ(seen.status, c.status);
     if (c.status != 0) {
       // Ended at the next console operation of the boot screen.

@@ -546,15 +546,34 @@ TEST(VideoColour, Yuv420FollowsBt709StudioRange) {
   }
 }
 
+// The window's recorder making 160x120 videos in a folder, and a grey picture of mode 13h's
+// size to feed it.
+struct SmallRecorder {
+  explicit SmallRecorder(const fs::path& dir) : rec(dir.string()) {
+    host::VideoSettings settings;
+    settings.width = 160, settings.height = 120;
+    rec.SetVideoSettings(settings);
+    grey.width = 320, grey.height = 200, grey.pixelAspect = 1 / 1.2;
+    grey.rgb.assign(320 * 200, 0x808080u);
+  }
+  // The next `count` retraces from frame n on, each with the grey picture and a level changed
+  // just before it, as the show thread feeds them.
+  void Frames(int count) {
+    for (int i = 0; i < count; ++i, ++n) {
+      rec.Audio().OnLevel(pc::FrameStart(n) - 1000, n % 2 ? 255 : 0);
+      rec.OnFrame(pc::FrameStart(n), grey);
+    }
+  }
+  host::LiveRecorder rec;
+  pc::Picture grey;
+  std::int64_t n = 1;  // the next frame
+};
+
 // The window's recorder, fed as the show thread feeds it.
 TEST_F(Video, RecorderNumbersItsFilesAndRecordsFromItsStart) {
-  host::LiveRecorder rec(dir_.string());
-  host::VideoSettings settings;
-  settings.width = 160, settings.height = 120;
-  rec.SetVideoSettings(settings);
-  pc::Picture grey;
-  grey.width = 320, grey.height = 200, grey.pixelAspect = 1 / 1.2;
-  grey.rgb.assign(320 * 200, 0x808080u);
+  SmallRecorder small(dir_);
+  host::LiveRecorder& rec = small.rec;
+  auto Frames = [&](int count) { small.Frames(count); };
   std::string message;
   EXPECT_FALSE(rec.SaveScreenshot(0, 0, &message));  // nothing on screen yet
 
@@ -563,13 +582,7 @@ TEST_F(Video, RecorderNumbersItsFilesAndRecordsFromItsStart) {
     std::FILE* f = std::fopen(Path("velmora-001.png").c_str(), "w");
     std::fclose(f);
   }
-  std::int64_t n = 1;
-  auto Frames = [&](int count) {
-    for (int i = 0; i < count; ++i, ++n) {
-      rec.Audio().OnLevel(pc::FrameStart(n) - 1000, n % 2 ? 255 : 0);
-      rec.OnFrame(pc::FrameStart(n), grey);
-    }
-  };
+  const std::int64_t& n = small.n;
   Frames(10);
   EXPECT_TRUE(rec.SaveScreenshot(400, 300, &message)) << message;
   EXPECT_EQ(message, "saved " + Path("velmora-002.png"));
@@ -609,17 +622,9 @@ TEST_F(Video, RecorderNumbersItsFilesAndRecordsFromItsStart) {
 // A recording started and stopped at once holds the one picture on screen, with its sound track
 // as every video has, however short.
 TEST_F(Video, RecordingOfOneFrameKeepsItsSoundTrack) {
-  host::LiveRecorder rec(dir_.string());
-  host::VideoSettings settings;
-  settings.width = 160, settings.height = 120;
-  rec.SetVideoSettings(settings);
-  pc::Picture grey;
-  grey.width = 320, grey.height = 200, grey.pixelAspect = 1 / 1.2;
-  grey.rgb.assign(320 * 200, 0x808080u);
-  for (std::int64_t n = 1; n <= 5; ++n) {
-    rec.Audio().OnLevel(pc::FrameStart(n) - 1000, n % 2 ? 255 : 0);
-    rec.OnFrame(pc::FrameStart(n), grey);
-  }
+  SmallRecorder small(dir_);
+  host::LiveRecorder& rec = small.rec;
+  small.Frames(5);
   std::string message;
   ASSERT_TRUE(rec.ToggleVideo(&message)) << message;
   ASSERT_TRUE(rec.ToggleVideo(&message)) << message;
@@ -634,14 +639,10 @@ TEST_F(Video, RecordingOfOneFrameKeepsItsSoundTrack) {
 // tail, and ends there however much later the viewer stops it; one started after the end holds
 // it for the rest of the tail.
 TEST_F(Video, RecordingInTheWindowGoesOnAfterTheEnd) {
-  host::LiveRecorder rec(dir_.string());
-  host::VideoSettings settings;
-  settings.width = 160, settings.height = 120;
-  rec.SetVideoSettings(settings);
-  pc::Picture grey, text;
-  grey.width = 320, grey.height = 200, grey.pixelAspect = 1 / 1.2;
-  grey.rgb.assign(320 * 200, 0x808080u);
-  text = grey;
+  SmallRecorder small(dir_);
+  host::LiveRecorder& rec = small.rec;
+  const pc::Picture& grey = small.grey;
+  pc::Picture text = grey;
   text.rgb.assign(320 * 200, 0x000000u);
   std::string message;
   rec.OnFrame(pc::FrameStart(1), grey);

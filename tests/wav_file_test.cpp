@@ -46,6 +46,19 @@ Taken Sample(bool inBlocks) {
   return taken;
 }
 
+// A file's bytes, the file closed again at once (Windows removes no open file).
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The 32-bit little-endian field at byte `at` of a WAV header.
+std::uint32_t Le32(const std::string& bytes, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int b = 3; b >= 0; --b) v = v << 8 | static_cast<unsigned char>(bytes[at + b]);
+  return v;
+}
+
 }  // namespace
 
 TEST(WavFile, BlocksGiveTheSamplesOfEveryLevel) {
@@ -69,13 +82,8 @@ TEST(WavFile, HeaderCountsTheSamples) {
     EXPECT_FALSE(std::filesystem::exists(path));
     ASSERT_TRUE(wav.Finish(&error)) << error;
   }
-  std::ifstream in(path, std::ios::binary);
-  std::string s((std::istreambuf_iterator<char>(in)), {});
-  auto le32 = [&](std::size_t at) {
-    std::uint32_t v = 0;
-    for (int b = 3; b >= 0; --b) v = v << 8 | static_cast<unsigned char>(s[at + b]);
-    return v;
-  };
+  const std::string s = FileBytes(path);
+  auto le32 = [&](std::size_t at) { return Le32(s, at); };
   ASSERT_EQ(s.size(), 44 + 2 * samples.size());
   EXPECT_EQ(s.substr(0, 4), "RIFF");
   EXPECT_EQ(le32(4), s.size() - 8);
@@ -84,7 +92,6 @@ TEST(WavFile, HeaderCountsTheSamples) {
   // Little-endian 16-bit samples, in order.
   EXPECT_EQ(static_cast<unsigned char>(s[44 + 2 * 5]), static_cast<unsigned char>(5 * 7919));
   EXPECT_EQ(static_cast<unsigned char>(s[45 + 2 * 5]), static_cast<unsigned char>(5 * 7919 >> 8));
-  in.close();  // (Windows removes no open file)
   std::filesystem::remove_all(dir);
 }
 
@@ -115,17 +122,11 @@ TEST(WavFile, EndsCompleteAtItsLimit) {
     EXPECT_TRUE(std::filesystem::exists(path));  // in place before the run ends
     wav.Append(samples.data(), samples.size());  // dropped
     EXPECT_TRUE(wav.Finish(&error)) << error;
-    std::ifstream in(path, std::ios::binary);
-    std::string s((std::istreambuf_iterator<char>(in)), {});
-    auto le32 = [&](std::size_t at) {
-      std::uint32_t v = 0;
-      for (int b = 3; b >= 0; --b) v = v << 8 | static_cast<unsigned char>(s[at + b]);
-      return v;
-    };
+    const std::string s = FileBytes(path);
+    auto le32 = [&](std::size_t at) { return Le32(s, at); };
     ASSERT_EQ(s.size(), 44 + 2 * c.kept);
     EXPECT_EQ(le32(4), s.size() - 8);
     EXPECT_EQ(le32(40), 2 * c.kept);
-    in.close();  // (Windows removes no open file)
     std::filesystem::remove(path);
   }
   std::filesystem::remove_all(dir);
