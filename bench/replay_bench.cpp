@@ -24,11 +24,10 @@ double Max(const std::vector<double>& v) {
 }
 
 host::KeyLog AnswerAtTwoSeconds() {
-  std::vector<std::uint8_t> press, release;
-  host::ScanCodesFor("y", press, release);
+  const host::PcKey y = host::NamedKey("y").value();
   host::KeyLog keys;
-  keys.Add(2 * pc::kNsPerSecond, press);
-  keys.Add(2100 * pc::kNsPerMs, release);
+  keys.Add(2 * pc::kNsPerSecond, true, y);
+  keys.Add(2100 * pc::kNsPerMs, false, y);
   return keys;
 }
 

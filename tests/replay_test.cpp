@@ -3,37 +3,38 @@
 // keys sent live.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/keys/live_keys.h"
 #include "host/run/seek.h"
 #include "pc/keyboard.h"
 #include "pc/sound_blaster.h"
 #include "pc/vga.h"
+#include "tests/trace_lines.h"
 
 namespace {
 
 constexpr pc::Ns kS = pc::kNsPerSecond, kMs = pc::kNsPerMs;
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes LoggedBytes(const host::KeyLog& log) {
-  Bytes b;
-  for (const auto& e : log.Entries()) b.push_back(e.byte);
-  return b;
+host::PcKey Named(const std::string& name) {
+  auto key = host::NamedKey(name);
+  EXPECT_TRUE(key) << name;
+  return key.value_or(host::PcKey{});
 }
 
 // A key pressed at `at` and let go 0.1 s later, as a viewer's key would reach the show.
 void Press(host::KeyLog& log, const std::string& key, pc::Ns at) {
-  Bytes press, release;
-  ASSERT_TRUE(host::ScanCodesFor(key, press, release)) << key;
-  log.Add(at, press);
-  log.Add(at + 100 * kMs, release);
+  log.Add(at, true, Named(key));
+  log.Add(at + 100 * kMs, false, Named(key));
 }
 
 // What a viewer would see and hear from `from` on for a second.
@@ -100,8 +101,12 @@ class Player : public host::ShowRun {
       throw Stop{0, {}};
     }
     const auto& log = keys_.Entries();
-    for (; next_ < log.size() && log[next_].at <= m.Now(); ++next_)
-      m.keyboard().Queue(m.Now(), log[next_].byte);
+    for (; next_ < log.size() && log[next_].at <= m.Now(); ++next_) {
+      const auto& e = log[next_];
+      for (auto b :
+           e.kind == host::KeyLog::Kind::kUp ? host::BreakBytes(e.key) : host::MakeBytes(e.key))
+        m.keyboard().Queue(m.Now(), b);
+    }
     m.Schedule(pc::EventSlot::kHost, m.Now() + kTickNs);
   }
 
@@ -145,54 +150,160 @@ void ExpectSame(const Seen& a, const Seen& b, const char* what) {
 
 }  // namespace
 
-TEST(KeyLog, RewindForgetsLaterBytesAndReleasesHeldKeys) {
+TEST(KeyLog, RewindForgetsLaterKeysAndReleasesHeldOnes) {
+  using Kind = host::KeyLog::Kind;
+  constexpr Kind kDown = Kind::kDown, kUp = Kind::kUp, kRepeat = Kind::kRepeat;
+  const host::PcKey y = Named("y"), enter = Named("enter"), ctrl = Named("ctrl"),
+                    shift = Named("shift"), pause = Named("pause");
+  const host::PcKey up{0x48, host::KeyFamily::kExtended};
   struct Case {
     const char* what;
     std::vector<host::KeyLog::Entry> logged;
     pc::Ns rewindTo;
-    Bytes left;
+    std::vector<host::KeyLog::Entry> left;
   };
   const Case cases[] = {
       {"a key pressed and let go before stays as it was",
-       {{10, 0x15}, {20, 0x95}},
+       {{10, kDown, y}, {20, kUp, y}},
        30,
-       {0x15, 0x95}},
-      {"bytes at or after the time are forgotten",
-       {{10, 0x15}, {20, 0x95}, {30, 0x1C}},
+       {{10, kDown, y}, {20, kUp, y}}},
+      {"keys at or after the time are forgotten",
+       {{10, kDown, y}, {20, kUp, y}, {30, kDown, enter}},
        20,
-       {0x15, 0x95}},
-      {"a key still down is let go at the time", {{10, 0x15}, {20, 0x95}}, 15, {0x15, 0x95}},
-      {"an extended key is let go with its prefix",
-       {{10, 0xE0}, {10, 0x48}, {20, 0xE0}, {20, 0xC8}},
+       {{10, kDown, y}, {20, kUp, y}}},
+      {"a key still down is let go at the time",
+       {{10, kDown, y}, {20, kUp, y}},
        15,
-       {0xE0, 0x48, 0xE0, 0xC8}},
-      {"the Pause sequence holds nothing down",
-       {{10, 0xE1}, {10, 0x1D}, {10, 0x45}, {10, 0xE1}, {10, 0x9D}, {10, 0xC5}},
+       {{10, kDown, y}, {15, kUp, y}}},
+      {"keys still down are let go at the time, the one pressed last first",
+       {{10, kDown, ctrl}, {11, kDown, up}, {12, kDown, y}, {13, kUp, y}},
        15,
-       {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}},
+       {{10, kDown, ctrl},
+        {11, kDown, up},
+        {12, kDown, y},
+        {13, kUp, y},
+        {15, kUp, up},
+        {15, kUp, ctrl}}},
       {"a typematic repeat is still one key down",
-       {{10, 0x1E}, {11, 0x1E}, {12, 0x1E}, {13, 0x9E}},
+       {{10, kDown, y}, {11, kRepeat, y}, {12, kRepeat, y}, {13, kUp, y}},
        13,
-       {0x1E, 0x1E, 0x1E, 0x9E}},
-      {"a rewind to before everything leaves nothing", {{10, 0x15}, {20, 0x95}}, 10, {}},
+       {{10, kDown, y}, {11, kRepeat, y}, {12, kRepeat, y}, {13, kUp, y}}},
+      {"a key down twice (two of the host's keys for it) is up at its first release",
+       {{10, kDown, shift}, {11, kDown, shift}, {12, kUp, shift}},
+       15,
+       {{10, kDown, shift}, {11, kDown, shift}, {12, kUp, shift}}},
+      {"Pause held is let go too (its release sends nothing)",
+       {{10, kDown, pause}},
+       15,
+       {{10, kDown, pause}, {15, kUp, pause}}},
+      {"a rewind to before everything leaves nothing", {{10, kDown, y}, {20, kUp, y}}, 10, {}},
+  };
+  auto text = [](const std::vector<host::KeyLog::Entry>& entries) {
+    std::string out;
+    for (const auto& e : entries)
+      out += std::to_string(e.at) + " " + std::to_string(static_cast<int>(e.kind)) + " " +
+             std::to_string(e.key.code) + "/" + std::to_string(static_cast<int>(e.key.family)) +
+             "; ";
+    return out;
   };
   for (const Case& c : cases) {
     host::KeyLog log;
-    for (const auto& e : c.logged) log.Add(e.at, e.byte);
+    for (const auto& e : c.logged) {
+      if (e.kind == kRepeat)
+        log.AddRepeat(e.at, e.key);
+      else
+        log.Add(e.at, e.kind == kDown, e.key);
+    }
     log.RewindTo(c.rewindTo);
-    EXPECT_EQ(LoggedBytes(log), c.left) << c.what;
-    for (const auto& e : log.Entries()) EXPECT_LE(e.at, c.rewindTo) << c.what;
+    EXPECT_EQ(text(log.Entries()), text(c.left)) << c.what;
   }
 }
 
-TEST(KeyLog, TimesNeverGoBackAndOnlyEarlierBytesAreQueued) {
+namespace {
+
+// The key bytes the keyboard controller handed over, each with its show time, from the trace.
+std::vector<std::string> Delivered(const std::function<void(pc::Machine&)>& send, pc::Ns until) {
+  pc::Machine m{pc::MachineConfig{}};
+  pc::MachineScope scope(m);
+  test_support::TraceLines trace;
+  m.trace().SetSink(&trace);
+  send(m);
+  m.AdvanceTo(until);
+  std::vector<std::string> keys;
+  for (const auto& l : trace.lines)
+    if (l.find("\"ev\":\"key\"") != std::string::npos) keys.push_back(l);
+  return keys;
+}
+
+}  // namespace
+
+// A seek sends again what the live keys sent: the makes, repeats and breaks, at their times.
+TEST(KeyLog, ReplaySendsTheBytesTheLiveKeysSent) {
+  // The viewer's keys, as the window's thread hands them over: host key, and the PC key it went
+  // down as (none: it went up; host key 0: the window lost the keyboard, every key up).
+  struct HostKey {
+    pc::Ns at;
+    int hostKey;
+    std::optional<host::PcKey> down;
+  };
+  const host::PcKey a = Named("a"), ctrl = Named("ctrl"), up{0x48, host::KeyFamily::kExtended},
+                    printScreen{0x37, host::KeyFamily::kPrintScreen};
+  const std::vector<HostKey> viewer = {
+      {100 * kMs, 1, a},  // held past the repeat delay
+      {1300 * kMs, 1, {}},
+      {1500 * kMs + 333, 2, ctrl},  // between two of the host's turns
+      {1700 * kMs, 3, up},          // the repeat goes on with the key pressed last
+      {2600 * kMs, 0, {}},          // both up at once
+      {2700 * kMs, 4, printScreen},
+      {2800 * kMs, 4, {}},
+  };
+  const pc::Ns end = 3500 * kMs;
   host::KeyLog log;
-  log.Add(50, 0x1E);
-  log.Add(40, 0x9E);  // late news of an earlier moment: sent at the last time
-  log.Add(60, {0xE0, 0x48});
-  ASSERT_EQ(log.Entries().size(), 4u);
-  EXPECT_EQ(log.Entries()[1].at, 50);
-  EXPECT_EQ(log.Entries()[3].at, 60);
+  const auto live = Delivered(
+      [&](pc::Machine& m) {
+        // The window's turns: every 2 ms, and at each repeat due.
+        host::LiveKeys keys(&log);
+        std::size_t next = 0;
+        for (pc::Ns turn = 0; turn < end;) {
+          m.AdvanceTo(turn);
+          for (; next < viewer.size() && viewer[next].at <= m.Now(); ++next) {
+            const HostKey& k = viewer[next];
+            if (k.hostKey == 0)
+              keys.ReleaseAll(m);
+            else if (k.down)
+              keys.Down(m, k.hostKey, *k.down);
+            else
+              keys.Up(m, k.hostKey);
+          }
+          turn = std::min(m.Now() + 2 * kMs, keys.SendRepeats(m));
+        }
+      },
+      end + 100 * kMs);
+  // The presses and releases, as the web page's address keeps them.
+  EXPECT_EQ(log.Changes().size(), 8u);
+  const auto replayed =
+      Delivered([&](pc::Machine& m) { log.QueueBefore(m, end); }, end + 100 * kMs);
+  EXPECT_EQ(replayed, live);
+  // The repeats of A in the 1.2 s it was held, and of the arrow in its 0.9 s.
+  const auto count = [&](const std::string& code) {
+    return std::count_if(live.begin(), live.end(), [&](const std::string& l) {
+      return l.find("\"scancode\":" + code + "}") != std::string::npos;
+    });
+  };
+  EXPECT_GE(count("30"), 1 + 8);  // 1Eh: down, then after 0.5 s about 11 a second
+  EXPECT_GE(count("72"), 1 + 4);  // 48h
+  EXPECT_EQ(count("157"), 1);     // 9Dh: Ctrl up, once
+}
+
+TEST(KeyLog, TimesNeverGoBackAndOnlyEarlierKeysAreQueued) {
+  const host::PcKey a = Named("a"), up{0x48, host::KeyFamily::kExtended};
+  host::KeyLog log;
+  log.Add(50, true, a);
+  log.Add(40, false, a);  // late news of an earlier moment: logged at the last time
+  log.Add(60, true, up);
+  ASSERT_EQ(log.Changes().size(), 3u);
+  EXPECT_EQ(log.Changes()[1].at, 50);
+  EXPECT_EQ(log.Changes()[2].at, 60);
 
   // The keyboard sends what was queued in turn: the last byte sent is the last one before the
   // time asked for.
@@ -204,6 +315,15 @@ TEST(KeyLog, TimesNeverGoBackAndOnlyEarlierBytesAreQueued) {
     EXPECT_FALSE(m.keyboard().HasQueued());
     EXPECT_EQ(m.keyboard().Data(), last) << "before " << before;
   }
+
+  // Let go at a seek back, the arrow's release goes with its prefix.
+  log.RewindTo(70);
+  std::vector<std::string> codes;
+  for (const std::string& l : Delivered([&](pc::Machine& m) { log.QueueBefore(m, 71); }, kS))
+    codes.push_back(l.substr(l.find("\"scancode\":")));
+  EXPECT_EQ(codes, (std::vector<std::string>{"\"scancode\":30}", "\"scancode\":158}",
+                                             "\"scancode\":224}", "\"scancode\":72}",
+                                             "\"scancode\":224}", "\"scancode\":200}"}));
 }
 
 TEST(Replay, SeekLandsOnThePictureAndSoundOfARunThatPlayedThere) {

@@ -1,62 +1,57 @@
 #include "host/keys/key_log.h"
 
 #include <algorithm>
-#include <set>
 
 #include "pc/keyboard.h"
 
 namespace host {
 
-void KeyLog::Add(pc::Ns at, std::uint8_t byte) {
-  if (!entries_.empty()) at = std::max(at, entries_.back().at);
-  entries_.push_back({at, byte});
+KeyLog::KeyLog(const std::vector<KeyChange>& changes) {
+  for (const KeyChange& c : changes) Add(c.at, c.down, c.key);
 }
 
-void KeyLog::Add(pc::Ns at, const std::vector<std::uint8_t>& bytes) {
-  for (auto b : bytes) Add(at, b);
+void KeyLog::Log(pc::Ns at, Kind kind, PcKey key) {
+  if (!entries_.empty()) at = std::max(at, entries_.back().at);
+  entries_.push_back({at, kind, key});
+}
+
+void KeyLog::Add(pc::Ns at, bool down, PcKey key) {
+  Log(at, down ? Kind::kDown : Kind::kUp, key);
+}
+
+void KeyLog::AddRepeat(pc::Ns at, PcKey key) {
+  Log(at, Kind::kRepeat, key);
 }
 
 void KeyLog::RewindTo(pc::Ns t) {
-  auto firstLater =
+  auto later =
       std::find_if(entries_.begin(), entries_.end(), [t](const Entry& e) { return e.at >= t; });
-  entries_.erase(firstLater, entries_.end());
-  // Which keys are down after what is left: a make (bit 7 clear) presses, a break releases; E0
-  // marks the next code as an extended key; E1 starts the Pause sequence, whose two codes after
-  // it hold nothing down.
-  std::set<int> down;  // code, plus 0x100 for extended keys
-  bool extended = false;
-  int skip = 0;
+  entries_.erase(later, entries_.end());
+  // Which keys are down after what is left, in the order they went down; a repeat holds down
+  // only what was down. A key down twice (two of the host's keys for one PC key) is up again at
+  // its first release, as the PC saw it.
+  std::vector<PcKey> down;
   for (const Entry& e : entries_) {
-    if (skip > 0) {
-      --skip;
-      continue;
-    }
-    if (e.byte == 0xE0) {
-      extended = true;
-      continue;
-    }
-    if (e.byte == 0xE1) {
-      skip = 2;
-      continue;
-    }
-    int key = (extended ? 0x100 : 0) | (e.byte & 0x7F);
-    extended = false;
-    if (e.byte & 0x80)
-      down.erase(key);
-    else
-      down.insert(key);
+    auto it = std::find(down.begin(), down.end(), e.key);
+    if (e.kind == Kind::kDown && it == down.end()) down.push_back(e.key);
+    if (e.kind == Kind::kUp && it != down.end()) down.erase(it);
   }
-  for (int key : down) {
-    if (key & 0x100) Add(t, 0xE0);
-    Add(t, static_cast<std::uint8_t>((key & 0x7F) | 0x80));
-  }
+  for (auto it = down.rbegin(); it != down.rend(); ++it) Add(t, false, *it);
 }
 
 void KeyLog::QueueBefore(pc::Machine& m, pc::Ns t) const {
   for (const Entry& e : entries_) {
     if (e.at >= t) break;
-    m.keyboard().Queue(e.at, e.byte);
+    for (auto b : e.kind == Kind::kUp ? BreakBytes(e.key) : MakeBytes(e.key))
+      m.keyboard().Queue(e.at, b);
   }
+}
+
+std::vector<KeyChange> KeyLog::Changes() const {
+  std::vector<KeyChange> changes;
+  for (const Entry& e : entries_)
+    if (e.kind != Kind::kRepeat) changes.push_back({e.at, e.kind == Kind::kDown, e.key});
+  return changes;
 }
 
 }  // namespace host

@@ -6,19 +6,18 @@ namespace host {
 
 void LiveKeys::Send(pc::Machine& m, const std::vector<std::uint8_t>& bytes) {
   for (auto b : bytes) m.keyboard().Queue(m.Now(), b);
-  if (log_) log_->Add(m.Now(), bytes);
 }
 
 void LiveKeys::Press(pc::Machine& m, PcKey key) {
   Send(m, MakeBytes(key));
   typematic_.Press(key, m.Now());
-  if (observer_) observer_(m.Now(), true, key);
+  if (log_) log_->Add(m.Now(), true, key);
 }
 
 void LiveKeys::Release(pc::Machine& m, PcKey key) {
   Send(m, BreakBytes(key));
   typematic_.Release(key);
-  if (observer_) observer_(m.Now(), false, key);
+  if (log_) log_->Add(m.Now(), false, key);
 }
 
 void LiveKeys::Down(pc::Machine& m, int hostKey, PcKey key) {
@@ -39,7 +38,11 @@ void LiveKeys::ReleaseAll(pc::Machine& m) {
 }
 
 pc::Ns LiveKeys::SendRepeats(pc::Machine& m) {
-  while (typematic_.NextAt() <= m.Now()) Send(m, MakeBytes(typematic_.TakeNext()));
+  while (typematic_.NextAt() <= m.Now()) {
+    const PcKey key = typematic_.TakeNext();
+    Send(m, MakeBytes(key));
+    if (log_) log_->AddRepeat(m.Now(), key);
+  }
   return typematic_.NextAt();
 }
 

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <vector>
 
@@ -17,13 +16,9 @@ namespace host {
 
 class LiveKeys {
  public:
-  // log: where every byte sent is noted with its show time, for a host that seeks by replay; or
-  // null.
+  // log: where every press, release and repeat sent is noted with its show time, for a host that
+  // seeks by replay; or null.
   explicit LiveKeys(KeyLog* log = nullptr) : log_(log) {}
-
-  // Told of every press and release sent (not the repeats), e.g. to replay them as key changes.
-  using Observer = std::function<void(pc::Ns at, bool down, PcKey key)>;
-  void Observe(Observer observer) { observer_ = std::move(observer); }
 
   // Host key hostKey (the host's own number for it) went down and stands for key. A key already
   // held (the host's auto-repeat) sends nothing.
@@ -43,7 +38,6 @@ class LiveKeys {
   KeyLog* log_;
   std::map<int, PcKey> held_;
   Typematic typematic_;
-  Observer observer_;
 };
 
 }  // namespace host

@@ -17,7 +17,7 @@ void FastForward::Begin(pc::Machine& m, const KeyLog& keys, pc::Ns target, Level
   sampler_ = sampler;
   land_ = std::move(land);
   target_ = std::max(target, m.Now());
-  // The bytes sent before the target, and the breaks a seek back logged at the target itself for
+  // The bytes sent before the target, and the releases a seek back logged at the target itself for
   // the keys held there: without those the show would keep such a key down after the landing.
   keys.QueueBefore(m, target_ + 1);
   replaying_ = true;

@@ -1,7 +1,8 @@
 // Seeking by replay. The show is deterministic: the run that played up to show time T with some
 // keys is the run made again from power-on with the same key bytes at the same show times. A live
-// host logs the bytes its keys sent; a seek builds a fresh run and fast-forwards it silently to T,
-// where the host takes over pacing and sound as if it had played all along.
+// host logs the presses and releases its keys sent (the keyboard's repeats follow from them); a
+// seek builds a fresh run and fast-forwards it silently to T, where the host takes over pacing and
+// sound as if it had played all along.
 //
 // A seek in the window, end to end: Ctrl+Left or Ctrl+Right (host/sdl/window_shortcuts.cpp) makes
 // the window's thread let go of the held keys and ask the show's thread for it (host/sdl/

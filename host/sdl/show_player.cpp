@@ -247,7 +247,7 @@ class ShowPlayer::OneRun : public ShowRun {
   std::vector<std::int16_t> block_;
   Clock::time_point start_;
   pc::Ns driveBusyUntil_ = -1;
-  // The keys held, and their repeats; every byte they send goes into the player's key log.
+  // The keys held, and their repeats; every press and release goes into the player's key log.
   LiveKeys keys_{&p_.keyLog_};
   bool posted_ = false, postedLamp_ = false;
   int postedW_ = 0, postedH_ = 0;

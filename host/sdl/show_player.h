@@ -128,7 +128,7 @@ class ShowPlayer {
   std::atomic<int> quitStatus_{0};
   std::atomic<pc::Ns> pendingSeek_{0}, showTime_{0};
   std::atomic<bool> seekPending_{false};
-  // Every byte sent to the keyboard by a live key, with its show time: a replay sends them again.
+  // Every press and release of a live key, with its show time: a replay sends their bytes again.
   KeyLog keyLog_;
 };
 

@@ -42,20 +42,6 @@ std::optional<PcKey> KeyOfName(std::string_view name) {
 
 }  // namespace
 
-void RewindKeys(std::vector<KeyChange>& changes, pc::Ns t) {
-  auto later =
-      std::find_if(changes.begin(), changes.end(), [t](const KeyChange& c) { return c.at >= t; });
-  changes.erase(later, changes.end());
-  std::vector<PcKey> down;
-  for (const KeyChange& c : changes) {
-    auto it = std::find(down.begin(), down.end(), c.key);
-    if (c.down && it == down.end()) down.push_back(c.key);
-    if (!c.down && it != down.end()) down.erase(it);
-  }
-  // The one pressed last comes up first.
-  for (auto it = down.rbegin(); it != down.rend(); ++it) changes.push_back({t, false, *it});
-}
-
 std::string EncodeKeys(const std::vector<KeyChange>& changes) {
   std::string out;
   pc::Ns last = 0;

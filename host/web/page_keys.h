@@ -1,6 +1,5 @@
-// The keys a viewer pressed in the page, kept as presses and releases at show times: replayed
-// from power-on they give the very run that played (a seek, a link to a moment), and written
-// into the page's address they let another page play it again.
+// The keys a viewer pressed in the page (kept in a KeyLog, host/keys/key_log.h), written into the
+// page's address, so that another page plays the same run again (a link to a moment).
 //
 // In the address (keys=...) each change is a token, the tokens joined by "_":
 //
@@ -19,15 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/keys/typematic_script.h"
-#include "pc/clock.h"
+#include "host/keys/key_log.h"
 
 namespace host {
-
-using KeyChange = TypematicScript::Change;
-
-// Forgets the changes at or after t, and releases at t every key still down then.
-void RewindKeys(std::vector<KeyChange>& changes, pc::Ns t);
 
 std::string EncodeKeys(const std::vector<KeyChange>& changes);
 // Nothing on a malformed list (a bad name, delta or separator, a release of a key not down).

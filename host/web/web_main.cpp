@@ -125,7 +125,7 @@ struct PageShow {
   host::SessionOptions options;
   pc::Ns stopAt = pc::kNever;
   std::vector<host::KeyChange> addressKeys;
-  std::vector<host::KeyChange> keys;
+  host::KeyLog keys;
   pc::Ns liveFrom = 0;
 };
 PageShow* gShow = nullptr;
@@ -146,13 +146,10 @@ class WebRun : public host::ShowRun, private pc::TraceSink {
       : ShowRun(show.options),
         show_(show),
         ending_(ending),
-        pageKeys_(show.keys),
+        pageKeys_(show.keys.Changes()),
         sampler_(PageSoundRate()),
         filter_(show.options.window.soundFilter, static_cast<int>(sampler_.RateHz())) {
     AddAudioSink(&sampler_);
-    keys_.Observe([this](pc::Ns at, bool down, host::PcKey key) {
-      show_.keys.push_back({at, down, key});
-    });
   }
 
   // --- pc::HostLink ---
@@ -192,7 +189,7 @@ class WebRun : public host::ShowRun, private pc::TraceSink {
     lastYieldMs_ = PageWallMs();
     // Silently and as fast as it goes from power-on to where the page plays, with the keys
     // pressed so far.
-    replay_.Begin(m, noLiveBytes_, show_.liveFrom, &sampler_, [this](pc::Machine& at) {
+    replay_.Begin(m, noReplayedKeys_, show_.liveFrom, &sampler_, [this](pc::Machine& at) {
       sampler_.AddConsumer(
           [this](const std::int16_t* s, std::size_t n) { sound_.insert(sound_.end(), s, s + n); });
       PageRebase(static_cast<double>(at.Now()) / static_cast<double>(pc::kNsPerMs));
@@ -334,12 +331,14 @@ class WebRun : public host::ShowRun, private pc::TraceSink {
   Ending& ending_;
   pc::Machine* m_ = nullptr;
   host::TypematicScript pageKeys_;
-  host::KeyLog noLiveBytes_;  // the page's keys are replayed as changes, by pageKeys_
+  // The page's keys go to the show by pageKeys_, queued as show time passes, in the fast-forward
+  // and after it: the fast-forward has none of its own.
+  host::KeyLog noReplayedKeys_;
   host::FastForward replay_;
   host::LevelSampler sampler_;
   host::SoundFilterStage filter_;
   std::vector<std::int16_t> sound_;
-  host::LiveKeys keys_;
+  host::LiveKeys keys_{&show_.keys};  // noted for the runs a seek starts, and for links
   host::ShowKeys showKeys_;
   const pc::Picture* picture_ = nullptr;  // the newest complete frame, or the last screen
   pc::Picture last_;
@@ -353,7 +352,7 @@ class WebRun : public host::ShowRun, private pc::TraceSink {
 
 // Plays the show from power-on (or from its start time), a new run for every seek.
 int Play(PageShow& show, std::string* message, Ending& ending) {
-  show.keys = show.addressKeys;
+  show.keys = host::KeyLog(show.addressKeys);
   show.liveFrom = show.options.window.startAt;
   for (;;) {
     try {
@@ -362,7 +361,7 @@ int Play(PageShow& show, std::string* message, Ending& ending) {
       return run.Run(message);
     } catch (const Seek& seek) {
       // The keys pressed after the point sought belong to a run that no longer happens.
-      host::RewindKeys(show.keys, seek.to);
+      show.keys.RewindTo(seek.to);
       show.liveFrom = seek.to;
     }
   }
@@ -436,9 +435,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* VelmoraCheck(const char* lines) {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* VelmoraMomentKeys(double t) {
   static std::string result;
   if (!gShow) return "";
-  std::vector<host::KeyChange> keys = gShow->keys;
-  host::RewindKeys(keys, static_cast<pc::Ns>(t));
-  result = host::EncodeKeys(keys);
+  host::KeyLog keys = gShow->keys;
+  keys.RewindTo(static_cast<pc::Ns>(t));
+  result = host::EncodeKeys(keys.Changes());
   return result.c_str();
 }
 
