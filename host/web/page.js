@@ -154,11 +154,11 @@ const VelmoraPage = (() => {
   // twice the size up it scales by whole pixels (nearest), which keeps them sharp and costs the
   // compositor far less than smoothing; smaller (the 720-pixel text screen on a small window), it
   // smooths, as nearest would make some columns of a letter twice as wide as others.
-  // Pictures wait in a short queue with their show times: each animation frame draws the newest
+  // Pictures wait in a short queue with their show times: each of the show's turns draws the newest
   // one due by the time the sound now heard was made (the audio clock less the device's output
   // latency), so that picture and sound meet although the show runs some 50 ms ahead. An entry
   // without an image is the picture before it again (a text screen waiting).
-  let queue = [], spare = [], frameWaiters = [], drawnImage = null;
+  let queue = [], spare = [], turnWaiters = [], drawnImage = null;
   const kQueueMax = 12;
   const FrameStartMs = (frame) => (frame * 14368000000) / 1007 / 1e6;
   function Frame(rgba, w, h, aspect, frame) {
@@ -223,14 +223,27 @@ const VelmoraPage = (() => {
     state.firstPicture = null;
     state.runs++;
   }
-  function OnAnimationFrame() {
+  // The show's turns come from a timer, 60 a second, not from animation frames: a turn draws a
+  // picture only when a new one is due (the audio clock moves on 43 times a second, in steps of
+  // the device's 1024 samples; muted, the wall clock at every turn), and the browser makes a frame
+  // of the page only for those. Animation frames asked for at every turn had it make 60 frames a
+  // second, empty or not, which cost the browser some 1 % of a core more in all.
+  const kTurnMs = 1000 / 60;
+  let turnTimer = null;
+  function Turn() {
+    turnTimer = null;
     Draw();
-    const waiters = frameWaiters;
-    frameWaiters = [];
+    const waiters = turnWaiters;
+    turnWaiters = [];
     for (const w of waiters) w();
-    requestAnimationFrame(OnAnimationFrame);
   }
-  requestAnimationFrame(OnAnimationFrame);
+  function TurnSoon(ms = kTurnMs) {
+    if (turnTimer === null) turnTimer = setTimeout(Turn, ms);
+  }
+  // Shown again: the show goes on at once (a hidden tab's timers are slowed down).
+  document.addEventListener('visibilitychange', () => {
+    if (!document.hidden && turnTimer !== null) clearTimeout(turnTimer), turnTimer = null, TurnSoon(0);
+  });
   // Without pacing (and in a replay) the show need not wait for the screen: a message comes back
   // at once.
   const channel = new MessageChannel();
@@ -244,9 +257,11 @@ const VelmoraPage = (() => {
     channelWaiters.push(resolve);
     channel.port2.postMessage(0);
   });
-  function NextAnimationFrame() {
+  function NextTurn() {
     if (!own.pace && !document.hidden) return Briefly();
-    return new Promise((resolve) => frameWaiters.push(resolve));
+    // A run's first picture is drawn at once.
+    TurnSoon(!state.firstPicture && queue.length ? 0 : kTurnMs);
+    return new Promise((resolve) => turnWaiters.push(resolve));
   }
 
   // --- sound --------------------------------------------------------------------------------------
@@ -587,7 +602,7 @@ const VelmoraPage = (() => {
     sameFrame: SameFrame,
     sound: Sound,
     ended: Ended,
-    nextAnimationFrame: NextAnimationFrame,
+    nextTurn: NextTurn,
     briefly: Briefly,
     waitForAgain: () => new Promise((resolve) => againWaiter = resolve),
   };

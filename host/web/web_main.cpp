@@ -57,8 +57,8 @@ EM_JS(void, PageSound, (const std::int16_t* samples, int n, double first),
 EM_JS(void, PageEnded, (int status, const char* message, double frame, double showNs),
       { VelmoraPage.ended(status, UTF8ToString(message), frame, showNs); });
 #ifndef VELMORA_WEB_NO_YIELD
-// Waits for the browser's next animation frame, where the page draws the newest picture.
-EM_ASYNC_JS(void, PageYield, (), { await VelmoraPage.nextAnimationFrame(); });
+// Waits for the page's next turn (a timer, 60 a second), where it draws the picture due.
+EM_ASYNC_JS(void, PageYield, (), { await VelmoraPage.nextTurn(); });
 // Lets the browser handle its events at once (in a replay, which draws nothing).
 EM_ASYNC_JS(void, PageYieldBriefly, (), { await VelmoraPage.briefly(); });
 // Waits until the page asks for the show again, from power-on.
@@ -259,7 +259,7 @@ class WebRun : public host::ShowRun, private pc::TraceSink {
     }
   }
 
-  // The newest complete picture to the page, which draws it at its next animation frame. A
+  // The newest complete picture to the page, which draws it at the turn it falls due. A
   // picture equal to the one before (a text screen waiting) is not sent again.
   void Present() {
     if (pictureSerial_ == presentedSerial_ || !picture_ || picture_->rgb.empty()) return;
