@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,6 +32,24 @@ inline bool WriteByteArray(const std::string& path, const std::string& comment,
     return false;
   }
   return std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+// WriteByteArray at the end of a tool's main: its exit status, 1 once it has said that it
+// cannot write.
+inline int WriteByteArrayStatus(const std::string& path, const std::string& comment,
+                                const std::string& header, const std::string& name,
+                                const std::vector<std::uint8_t>& bytes) {
+  if (WriteByteArray(path, comment, header, name, bytes)) return 0;
+  std::cerr << path << ": error: cannot write\n";
+  return 1;
+}
+
+// Opens a tool's source file, or says that it cannot.
+inline bool OpenSource(const std::string& path, std::ifstream& in,
+                       std::ios::openmode mode = std::ios::in) {
+  in.open(path, mode);
+  if (!in) std::cerr << path << ": error: cannot open\n";
+  return static_cast<bool>(in);
 }
 
 }  // namespace carried
