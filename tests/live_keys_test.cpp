@@ -59,14 +59,19 @@ std::string Key(int code) {
   return "\"ev\":\"key\",\"scancode\":" + std::to_string(code) + "}";
 }
 
+// Live keys sending to a bare machine, whose trace the test keeps.
+class LiveKeys : public ::testing::Test {
+ protected:
+  LiveKeys() { m.trace().SetSink(&trace); }
+  pc::Machine m;
+  pc::MachineScope scope{m};
+  test_support::TraceLines trace;
+  host::LiveKeys keys;
+};
+
 }  // namespace
 
-TEST(LiveKeys, MakeOnceBreakOfTheKeySentRepeatsFromTheShowClock) {
-  pc::Machine m;
-  pc::MachineScope scope(m);
-  test_support::TraceLines trace;
-  m.trace().SetSink(&trace);
-  host::LiveKeys keys;
+TEST_F(LiveKeys, MakeOnceBreakOfTheKeySentRepeatsFromTheShowClock) {
   const PcKey a{0x1E}, up{0x48, host::KeyFamily::kExtended};
 
   keys.Down(m, 4, a);
@@ -91,12 +96,7 @@ TEST(LiveKeys, MakeOnceBreakOfTheKeySentRepeatsFromTheShowClock) {
                                                         Key(0xE0), Key(0xC8)}));
 }
 
-TEST(LiveKeys, AHeldKeyRepeatsAtTheKeyboardsRate) {
-  pc::Machine m;
-  pc::MachineScope scope(m);
-  test_support::TraceLines trace;
-  m.trace().SetSink(&trace);
-  host::LiveKeys keys;
+TEST_F(LiveKeys, AHeldKeyRepeatsAtTheKeyboardsRate) {
   keys.Down(m, 4, PcKey{0x1E});
   // A host that looks in every 2 ms, as the live hosts do, the key held throughout.
   for (pc::Ns t = 0; t < 700 * pc::kNsPerMs; t += 2 * pc::kNsPerMs) {
