@@ -16,6 +16,7 @@
 #include "host/picture/text_screen.h"
 #include "host/run/session.h"
 #include "pc/pc.h"
+#include "tests/test_system.h"
 
 namespace fs = std::filesystem;
 
@@ -23,18 +24,9 @@ namespace {
 
 constexpr pc::Ns kS = pc::kNsPerSecond, kMs = pc::kNsPerMs;
 
-class HostSession : public ::testing::Test {
+class HostSession : public testsys::DirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("velmora_host_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
-  fs::path dir_;
+  HostSession() : DirTest("velmora_host_") {}
 };
 
 std::vector<unsigned char> ReadFile(const std::string& path) {

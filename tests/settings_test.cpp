@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host/run/command_line.h"
+#include "tests/test_system.h"
 
 namespace fs = std::filesystem;
 
@@ -43,23 +44,14 @@ void WriteText(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-class Settings : public ::testing::Test {
+class Settings : public testsys::DirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("velmora_settings_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  Settings() : DirTest("velmora_settings_") {}
   // A settings file of this text, given as the default one.
   std::string File(const std::string& text, const std::string& name = "velmora.ini") {
     WriteText(Path(name), text);
     return Path(name);
   }
-  fs::path dir_;
 };
 
 }  // namespace

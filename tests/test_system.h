@@ -2,10 +2,13 @@
 // Windows under Wine): fresh directories and environment variables.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace testsys {
 
@@ -22,6 +25,26 @@ inline std::filesystem::path MakeTempDir(const std::string& stem) {
   }
   return {};
 }
+
+// A test with a new directory of its own, named by the suite's stem, the test and random letters
+// (the same test run at the same time from another build tree never meets it), removed after it.
+class DirTest : public ::testing::Test {
+ protected:
+  explicit DirTest(std::string stem) : stem_(std::move(stem)) {}
+  void SetUp() override {
+    dir_ =
+        MakeTempDir(stem_ + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_");
+    ASSERT_FALSE(dir_.empty()) << "no directory for " << stem_;
+  }
+  void TearDown() override {
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::filesystem::path dir_;
+
+ private:
+  std::string stem_;
+};
 
 inline void SetEnv(const char* name, const std::string& value) {
 #ifdef _WIN32

@@ -22,6 +22,7 @@
 #include "host/run/command_line.h"
 #include "host/run/session.h"
 #include "pc/pc.h"
+#include "tests/test_system.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -34,20 +35,9 @@ namespace {
 
 constexpr pc::Ns kS = pc::kNsPerSecond, kMs = pc::kNsPerMs;
 
-class Video : public ::testing::Test {
+class Video : public testsys::DirTest {
  protected:
-  void SetUp() override {
-    // Named by the process too: the same test run at the same time from another build tree
-    // (another checkout's tests) must not clear this one's files.
-    dir_ = fs::temp_directory_path() /
-           ("velmora_video_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-            std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  Video() : DirTest("velmora_video_") {}
   // Names in the directory, to see that nothing was left behind.
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
@@ -55,7 +45,6 @@ class Video : public ::testing::Test {
       names.push_back(e.path().filename().string());
     return names;
   }
-  fs::path dir_;
 };
 
 // --- Programs ----------------------------------------------------------------------------------
