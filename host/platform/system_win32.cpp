@@ -55,16 +55,11 @@ bool IsTerminal(std::FILE* stream) {
 }
 
 std::vector<std::string> StartProgram(int, char**) {
-  // A window program has no console of its own: started from one (cmd, PowerShell), it prints
-  // to that one; from Explorer there is none, and nothing opens. A stream the caller sent to a
-  // file or a pipe stays there.
-  const DWORD kStd[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
-  bool missing = false;
-  for (DWORD which : kStd) {
-    HANDLE h = ::GetStdHandle(which);
-    missing = missing || h == nullptr || h == INVALID_HANDLE_VALUE;
-  }
-  if (missing && ::AttachConsole(ATTACH_PARENT_PROCESS)) {
+  // A window program has no console of its own: started from one (cmd, PowerShell), it joins
+  // that one, for its Ctrl+C, Ctrl+Break and closing (even with every stream sent elsewhere),
+  // and prints to it; from Explorer there is none, and nothing opens. A stream the caller sent
+  // to a file or a pipe stays there.
+  if (::AttachConsole(ATTACH_PARENT_PROCESS)) {
     auto reopen = [](DWORD which, std::FILE* stream, const char* name, const char* mode) {
       HANDLE h = ::GetStdHandle(which);
       if (h != nullptr && h != INVALID_HANDLE_VALUE && ::_fileno(stream) >= 0 &&
