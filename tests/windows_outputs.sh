@@ -1,36 +1,83 @@
 #!/usr/bin/env bash
 # The outputs table's cases that apply on Windows, for the Windows program under Wine (ctest runs
-# it with the program's command): what cannot be written is refused before anything starts, with
-# status 2 and a message naming the file and the reason, and leaves the folder as it was; a file
-# name beyond ASCII is written; an existing file is replaced whole.
+# each part with the build's commands). Afterwards every file is as on Linux: absent, untouched,
+# or complete and valid (a WAV whose header counts its data, a trace whose every line is one
+# object, ended), and no temporary is left.
 #
-#   tests/windows_outputs.sh VELMORA_UNDER_WINE
+#   tests/windows_outputs.sh PART VELMORA_UNDER_WINE START_UNDER_WINE VELMORA_EXE
+#
+# refusals   what cannot be written is refused before anything starts, with status 2 and a
+#            message naming the file and the reason, and leaves the folder as it was; a file
+#            name beyond ASCII is written; an existing file is replaced whole.
+# stops      each console control event in the middle of a run (sent the way Windows sends it,
+#            by the tests' starter) ends it with its status, the files complete.
+# full-disk  a full disk (a small tmpfs, reached through Wine's Z: drive) fails the file with the
+#            reason and keeps the old one; skipped (77) where no tmpfs can be mounted.
 set -euo pipefail
-velmora=$(realpath "${1:?usage: windows_outputs.sh VELMORA_UNDER_WINE}")
+usage="usage: windows_outputs.sh refusals|stops|full-disk VELMORA_UNDER_WINE START_UNDER_WINE VELMORA_EXE"
+part=${1:?$usage}
+velmora=$(realpath "${2:?$usage}")
+start=$(realpath "${3:?$usage}")
+exe=$(realpath "${4:?$usage}")
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cd "$dir"
-mkdir sub
-echo old >kept.wav
+mounted=
+cleanup() {
+  cd /
+  [[ -z $mounted ]] || umount "$mounted" 2>/dev/null || true
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+# What the program prints goes beside the folder of the case, not into it.
+out=$dir/out.txt err=$dir/err.txt
+mkdir "$dir/case"
+cd "$dir/case"
 failed=0
 fail() {
   echo "FAILED: $*" >&2
   failed=1
 }
 
-# Refused: status 2, one line naming the file and the reason, nothing touched.
-while IFS='|' read -r args says; do
-  before=$(ls -A | sort)
-  status=0
-  # shellcheck disable=SC2086 # the arguments are words of the table
-  "$velmora" --headless --press y@0 $args >out.txt 2>err.txt || status=$?
-  rm -f out.txt
-  after=$(ls -A | grep -vx err.txt | sort)
-  ((status == 2)) || fail "$args: status $status, not 2"
-  grep -qF -- "$says" err.txt || fail "$args: says '$(cat err.txt)', not '$says'"
-  [[ $after == "$before" ]] || fail "$args: the folder changed: $after"
-  rm -f err.txt
-done <<'TABLE'
+# What a file left is: "" when it is as it should be, else what is wrong.
+le32() { od -An -t u4 -j "$2" -N 4 "$1" | tr -d ' '; }
+wav_problem() {
+  local size
+  size=$(stat -c %s "$1")
+  ((size >= 44)) || { echo "shorter than a header"; return; }
+  [[ $(head -c 4 "$1") == RIFF && $(tail -c +9 "$1" | head -c 8) == WAVEfmt\  ]] ||
+    { echo "not a WAV header"; return; }
+  (($(le32 "$1" 4) == size - 8)) || { echo "RIFF size is not the file's"; return; }
+  (($(le32 "$1" 40) == size - 44)) || echo "data size is not the file's"
+}
+trace_problem() {
+  [[ -s $1 ]] || { echo "empty"; return; }
+  [[ $(tail -c 1 "$1" | od -An -c | tr -d ' ') == '\n' ]] || { echo "last line has no line end"; return; }
+  local bad
+  bad=$(grep -vm1 '^{.*}$' "$1" || true)
+  [[ -z $bad ]] || echo "line is not an object: ${bad:0:80}"
+}
+# The folder holds exactly these names (hidden temporaries included).
+holds() {
+  local left
+  left=$(ls -A | sort | tr '\n' ' ')
+  [[ $left == "$* " ]] || fail "$case: left in the folder: $left"
+}
+
+case $part in
+refusals)
+  mkdir sub
+  echo old >kept.wav
+  # Refused: status 2, one line naming the file and the reason, nothing touched.
+  while IFS='|' read -r args says; do
+    case=$args
+    before=$(ls -A | sort)
+    status=0
+    # shellcheck disable=SC2086 # the arguments are words of the table
+    "$velmora" --headless --press y@0 $args >"$out" 2>"$err" || status=$?
+    after=$(ls -A | sort)
+    ((status == 2)) || fail "$args: status $status, not 2"
+    grep -qF -- "$says" "$err" || fail "$args: says '$(cat "$err")', not '$says'"
+    [[ $after == "$before" ]] || fail "$args: the folder changed: $after"
+  done <<'TABLE'
 --wav NUL|cannot write NUL: not a regular file
 --trace CON|cannot write CON: not a regular file
 --screenshot 1=com1.png|cannot write com1.png: not a regular file
@@ -40,16 +87,74 @@ done <<'TABLE'
 --wav sub\a.wav --trace sub/a.wav|name the same file
 TABLE
 
-# Written: a name beyond ASCII, and an existing file replaced whole, nothing else left.
-status=0
-"$velmora" --headless --press y@0 --screenshot "2=Übersicht ♪.png" --wav kept.wav \
-  >/dev/null 2>err.txt || status=$?
-((status == 0)) || fail "writing: status $status: $(cat err.txt)"
-rm -f err.txt
-[[ $(head -c 4 "Übersicht ♪.png" | od -An -c | tr -d ' ') == 211PNG ]] || fail "no PNG written"
-[[ $(head -c 4 kept.wav) == RIFF ]] || fail "kept.wav was not replaced"
-left=$(ls -A | sort | tr '\n' ' ')
-[[ $left == "kept.wav sub Übersicht ♪.png " ]] || fail "left in the folder: $left"
+  # Written: a name beyond ASCII, and an existing file replaced whole, nothing else left.
+  case=written
+  status=0
+  "$velmora" --headless --press y@0 --screenshot "2=Übersicht ♪.png" --wav kept.wav \
+    >"$out" 2>"$err" || status=$?
+  ((status == 0)) || fail "writing: status $status: $(cat "$err")"
+  [[ $(head -c 4 "Übersicht ♪.png" | od -An -c | tr -d ' ') == 211PNG ]] || fail "no PNG written"
+  problem=$(wav_problem kept.wav)
+  [[ -z $problem ]] || fail "kept.wav was not replaced whole: $problem"
+  holds "kept.wav sub Übersicht ♪.png"
+  ;;
 
-((failed == 0)) && echo "all cases as on Linux"
+stops)
+  # Each event once the sound file's temporary holds a megabyte: the show under way, both files'
+  # writers busy. The statuses are those of the signals of the same meaning on Linux.
+  while read -r event status_wanted; do
+    case=$event
+    rm -rf run && mkdir run && cd run
+    status=0
+    "$start" --event "$event" --when '.s.wav*.tmp:1000000' -- "$exe" --headless \
+      --press y@0 --wav s.wav --trace t.jsonl >"$out" 2>"$err" || status=$?
+    ((status == status_wanted)) || fail "$case: status $status, not $status_wanted: $(cat "$err")"
+    for f in s.wav t.jsonl; do [[ -f $f ]] || fail "$case: no $f"; done
+    problem=$(wav_problem s.wav)
+    [[ -z $problem ]] || fail "$case: s.wav: $problem"
+    problem=$(trace_problem t.jsonl)
+    [[ -z $problem ]] || fail "$case: t.jsonl: $problem"
+    holds "s.wav t.jsonl"
+    cd ..
+  done <<'TABLE'
+ctrl-c 130
+break 131
+close 129
+logoff 129
+shutdown 143
+TABLE
+  ;;
+
+full-disk)
+  # A file system of its own, small: the sound file fills it.
+  if ! why=$(mount -t tmpfs -o size=256k velmora-test "$dir/case" 2>&1); then
+    echo "skipped: no tmpfs to fill (${why:-mount failed})"
+    exit 77
+  fi
+  mounted=$dir/case
+  cd "$dir/case"
+  while IFS='|' read -r args name says; do
+    case=$args
+    rm -rf ./* ./.[!.]*
+    echo old >"$name"
+    status=0
+    # shellcheck disable=SC2086 # the arguments are words of the table
+    "$velmora" --headless --press y@0 $args >"$out" 2>"$err" || status=$?
+    ((status == 2)) || fail "$args: status $status, not 2"
+    grep -qF -- "$says" "$err" || fail "$args: says '$(cat "$err")', not '$says'"
+    [[ $(cat "$name") == old ]] || fail "$args: the old $name was not kept"
+    holds "$name"
+  done <<'TABLE'
+--wav s.wav|s.wav|cannot write s.wav: No space left on device
+--hold 1@31+86400 --trace t.jsonl|t.jsonl|cannot write t.jsonl: No space left on device
+TABLE
+  ;;
+
+*)
+  echo "$usage" >&2
+  exit 2
+  ;;
+esac
+
+((failed == 0)) && echo "$part: all cases as on Linux"
 exit "$failed"
