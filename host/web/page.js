@@ -83,7 +83,7 @@ const VelmoraPage = (() => {
   const status = $('status'), noticeBox = $('notice'), touchKeys = $('touch-keys');
   const context2d = canvas.getContext('2d', {alpha: false, desynchronized: true});
   const state = {
-    state: 'loading', trace: [], framesDrawn: 0, frame: null, drawnFrame: null, ended: null, args,
+    state: 'loading', trace: [], framesGiven: 0, framesDrawn: 0, frame: null, drawnFrame: null, ended: null, args,
     soundBlocks: 0, soundPeak: 0, picture: canvas, firstPicture: null, keysShown: '',
     problems: [...problems], paused: false, runs: 0, moment: null, keysShownLog: [],
   };
@@ -122,6 +122,31 @@ const VelmoraPage = (() => {
     if (audio) return (audio.currentTime - t0) * 1000;
     return (wallHeldAt ?? performance.now()) - wallStart;
   }
+  // The show time of the sound heard now, for choosing the picture to show. The audio clock moves
+  // in steps of the device's buffer (1024 samples, 23 ms, in headless Chromium; as long or longer
+  // on many phones): pictures chosen by it alone came two at a time and then none, a display frame
+  // in four showing the same picture again although the show makes 70 a second. The output
+  // timestamp pairs a context time with the moment it is heard; between the device's steps the
+  // page's own clock carries it on, through an offset to performance.now() that follows the audio
+  // clock slowly and jumps where it jumps (a start, a pause, a device that stalled).
+  const kHeardFollow = 1 / 16, kHeardJumpMs = 100;
+  let heardOffsetMs = null;
+  function HeardMs() {
+    if (!own.pace) return Infinity;
+    if (!audio) return ClockMs();
+    const now = performance.now();
+    const stamp = audio.getOutputTimestamp ? audio.getOutputTimestamp() : null;
+    const offset = stamp && stamp.performanceTime > 0 ?
+        stamp.contextTime * 1000 - stamp.performanceTime :
+        (audio.currentTime - (audio.outputLatency || audio.baseLatency || 0)) * 1000 - now;
+    if (heardOffsetMs === null || audio.state !== 'running' ||
+        Math.abs(offset - heardOffsetMs) > kHeardJumpMs) {
+      heardOffsetMs = offset;
+    } else {
+      heardOffsetMs += (offset - heardOffsetMs) * kHeardFollow;
+    }
+    return now + heardOffsetMs - t0 * 1000;
+  }
   // Show time showMs plays this long after now: the samples made from there on reach the audio
   // thread some milliseconds after the clock was read, and would otherwise come too late to play.
   const kRebaseMarginS = 0.015;
@@ -154,25 +179,34 @@ const VelmoraPage = (() => {
   // twice the size up it scales by whole pixels (nearest), which keeps them sharp and costs the
   // compositor far less than smoothing; smaller (the 720-pixel text screen on a small window), it
   // smooths, as nearest would make some columns of a letter twice as wide as others.
-  // Pictures wait in a short queue with their show times: each of the show's turns draws the newest
-  // one due by the time the sound now heard was made (the audio clock less the device's output
-  // latency), so that picture and sound meet although the show runs some 50 ms ahead. An entry
-  // without an image is the picture before it again (a text screen waiting).
+  // Every picture the show makes waits in a short queue with its show time: each of the display's
+  // frames draws the newest one due by the time the sound now heard was made, so that picture and
+  // sound meet although the show runs some 50 ms ahead of the audio clock (and that clock some
+  // 70 ms ahead of what is heard). An entry without an image is the picture before it again (a
+  // text screen waiting).
   let queue = [], spare = [], turnWaiters = [], drawnImage = null;
-  const kQueueMax = 12;
+  const kQueueMax = 24;
   const FrameStartMs = (frame) => (frame * 14368000000) / 1007 / 1e6;
   function Frame(rgba, w, h, aspect, frame) {
     let image = spare.pop();
     if (!image || image.width !== w || image.height !== h) image = new ImageData(w, h);
     image.data.set(rgba);
-    queue.push({image, frame, showMs: FrameStartMs(frame)});
-    if (queue.length > kQueueMax) Recycle(queue.shift());
-    state.frame = frame;
+    Queue({image, frame, showMs: FrameStartMs(frame)});
   }
   function SameFrame(frame) {
-    queue.push({image: null, frame, showMs: FrameStartMs(frame)});
-    if (queue.length > kQueueMax) Recycle(queue.shift());
-    state.frame = frame;
+    Queue({image: null, frame, showMs: FrameStartMs(frame)});
+  }
+  // A full queue loses its oldest entry; where the next one is that picture again, the picture
+  // goes on with it (a run without pacing gives many such entries at a standing screen).
+  function Queue(entry) {
+    queue.push(entry);
+    if (queue.length > kQueueMax) {
+      const old = queue.shift();
+      if (old.image && !queue[0].image) queue[0].image = old.image;
+      else Recycle(old);
+    }
+    state.frame = entry.frame;
+    state.framesGiven++;
   }
   function Recycle(entry) {
     if (entry.image && entry.image !== drawnImage && spare.length < 4) spare.push(entry.image);
@@ -186,7 +220,7 @@ const VelmoraPage = (() => {
   new ResizeObserver(ChooseScaling).observe(canvas);
   // all: the newest picture whatever its time (the first of a run, the end).
   function Draw(all = false) {
-    const heardMs = ClockMs() - (audio ? (audio.outputLatency || audio.baseLatency || 0) * 1000 : 0);
+    const heardMs = HeardMs();
     let pick = -1;
     for (let i = 0; i < queue.length; ++i) if (all || queue[i].showMs <= heardMs) pick = i;
     if (pick < 0 && !state.firstPicture && queue.length) pick = 0;
@@ -223,22 +257,25 @@ const VelmoraPage = (() => {
     state.firstPicture = null;
     state.runs++;
   }
-  // The show's turns come from a timer, 60 a second, not from animation frames: a turn draws a
-  // picture only when a new one is due (the audio clock moves on 43 times a second, in steps of
-  // the device's 1024 samples; muted, the wall clock at every turn), and the browser makes a frame
-  // of the page only for those. Animation frames asked for at every turn had it make 60 frames a
-  // second, empty or not, which cost the browser some 1 % of a core more in all.
+  // The show's turns: at each of the display's frames while pictures wait to be drawn (a picture
+  // drawn at a timer's turn, which keeps no step with the display, would now and then be drawn
+  // over before the display showed it, and another shown twice); from a timer, 60 a second, while
+  // none wait (a text screen standing), so that the browser makes no frames of the page with
+  // nothing new in them. A turn draws the picture due, and the show then runs to its lead over the
+  // audio clock, handing over the pictures it makes.
   const kTurnMs = 1000 / 60;
-  let turnTimer = null;
+  let turnTimer = null, turnFrame = null;
   function Turn() {
-    turnTimer = null;
+    turnTimer = turnFrame = null;
     Draw();
     const waiters = turnWaiters;
     turnWaiters = [];
     for (const w of waiters) w();
   }
   function TurnSoon(ms = kTurnMs) {
-    if (turnTimer === null) turnTimer = setTimeout(Turn, ms);
+    if (turnTimer !== null || turnFrame !== null) return;
+    if (ms > 0 && queue.some((e) => e.image)) turnFrame = requestAnimationFrame(Turn);
+    else turnTimer = setTimeout(Turn, ms);
   }
   // Shown again: the show goes on at once (a hidden tab's timers are slowed down).
   document.addEventListener('visibilitychange', () => {

@@ -161,6 +161,9 @@ class WebRun : public host::ShowRun, private pc::TraceSink {
     ++pictureSerial_;
     ending_.frame = static_cast<double>(m.Frame());
     ending_.showNs = static_cast<double>(m.Now());
+    // Every picture goes to the page as it is made (the page shows the one due at each display
+    // frame); a replay's silent run shows only where it lands.
+    if (!replay_.Replaying()) Present();
     // The picture handed over at retrace n is on screen until retrace n + 1: the stop shows the
     // one on screen at the stop time.
     if (show_.stopAt < pc::FrameStart(m.Frame() + 1)) {

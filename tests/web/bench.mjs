@@ -11,11 +11,20 @@
 //        of it from --from, 200 s by default): by the page's main thread (Chromium's TaskDuration
 //        over the wall time), and by the whole browser (the CPU time of all its processes, from
 //        /proc: the audio thread, the compositor, the GPU and audio services too).
+// even:  how evenly the main part's pictures follow the display (--seconds of it from --from): at
+//        each of the display's frames, which picture is on the canvas; the share of display frames
+//        that show the one before again (none, where every picture is drawn in its turn), how many
+//        VGA frames the picture moves on from one display frame to the next (at 70 pictures a
+//        second on a 60 Hz display, 1 five times in six and 2 once), and the standard deviation of
+//        the shown picture's show time against the display frame's own (4.1 ms, a frame's length
+//        over the square root of 12, for a picture chosen at its time; more, for pictures that
+//        come in bursts). Its own animation frames make it no CPU figure.
 // speed: the wall time of the first 100 s of the show run as fast as it can (pace=off); against
 //        a build with -DVELMORA_WEB_YIELD=OFF (a page that never yields) it gives what Asyncify
-//        costs (such a page can only be timed so: --speed-only). --start-only, --warp-only and
-//        --speed-only run those figures alone; --threads lists each thread's share in the warp
-//        runs (by the process's kind and the thread's name), and the pictures drawn a second.
+//        costs (such a page can only be timed so: --speed-only). --start-only, --warp-only,
+//        --even-only and --speed-only run those figures alone; --threads lists each thread's
+//        share in the warp runs (by the process's kind and the thread's name), and the pictures
+//        drawn a second.
 import {mkdtempSync, rmSync, statSync, readdirSync, readFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
@@ -29,6 +38,7 @@ const {values: opts} = parseArgs({options: {
   page: {type: 'string'}, runs: {type: 'string', default: '7'},
   seconds: {type: 'string', default: '10'}, from: {type: 'string', default: '200'}, 'speed-only': {type: 'boolean', default: false},
   'warp-only': {type: 'boolean', default: false}, threads: {type: 'boolean', default: false}, 'start-only': {type: 'boolean', default: false},
+  'even-only': {type: 'boolean', default: false},
 }});
 if (!opts.page) throw new Error('usage: bench.mjs --page DIR [--runs N] [--seconds S] [--from S]');
 
@@ -52,10 +62,11 @@ const work = mkdtempSync(join(tmpdir(), 'velmora-web-bench-'));
 const server = await Serve(opts.page);
 const browser = await LaunchChromium(join(work, 'profile'));
 try {
-  const only = ['start', 'warp', 'speed'].filter((f) => opts[f + '-only']);
+  const only = ['start', 'warp', 'even', 'speed'].filter((f) => opts[f + '-only']);
   const Wanted = (f) => only.length === 0 || only.includes(f);
   if (Wanted('start')) await Start();
   if (Wanted('warp')) await Warp();
+  if (Wanted('even')) await Even();
   if (Wanted('speed')) await Speed();
 } finally {
   await browser.close();
@@ -176,6 +187,45 @@ async function Warp() {
   }
   console.log('main part, main thread     ', Summary(shares, ' % of a core'));
   console.log('main part, whole browser   ', Summary(browserShares, ' % of a core'));
+}
+
+async function Even() {
+  const repeats = [], deviations = [];
+  const kFrameMs = 14368 / 1007;
+  for (let i = 0; i < Number(opts.runs); ++i) {
+    const own = await LaunchChromium(join(work, 'even-profile-' + i));
+    const page = await own.newPage();
+    const from = Number(opts.from);
+    await page.goto(server.url + '?press=y@0&start-at=' + from);
+    await page.waitForFunction(() => window.velmora?.state === 'ready');
+    await page.click('#start');
+    await page.waitForFunction((f) => window.velmora.frame > (f + 1) * 70.086, from, {timeout: 120000});
+    const shown = await page.evaluate((ms) => new Promise((resolve) => {
+      const out = [];
+      const OnFrame = (t) => {
+        out.push([t, window.velmora.drawnFrame]);
+        if (t - out[0][0] < ms) requestAnimationFrame(OnFrame);
+        else resolve(out);
+      };
+      requestAnimationFrame(OnFrame);
+    }), Number(opts.seconds) * 1000);
+    await own.close();
+    const steps = new Map(), d = [];
+    for (let k = 1; k < shown.length; ++k) {
+      const step = shown[k][1] - shown[k - 1][1];
+      steps.set(step, (steps.get(step) ?? 0) + 1);
+      d.push(shown[k][1] * kFrameMs - shown[k][0]);
+    }
+    const mean = d.reduce((a, b) => a + b, 0) / d.length;
+    deviations.push(Math.sqrt(d.reduce((a, b) => a + (b - mean) ** 2, 0) / d.length));
+    repeats.push((100 * (steps.get(0) ?? 0)) / d.length);
+    console.log(`even run ${i + 1}: ${shown.length} display frames, ${repeats.at(-1).toFixed(1)} % ` +
+                `show the picture before again; steps ` +
+                [...steps].sort((a, b) => a[0] - b[0]).map(([k, v]) => `${k}: ${v}`).join(', ') +
+                `; standard deviation ${deviations.at(-1).toFixed(2)} ms`);
+  }
+  console.log('display frames repeating  ', Summary(repeats, ' %'));
+  console.log('standard deviation        ', Summary(deviations, ' ms'));
 }
 
 async function Speed() {

@@ -263,6 +263,22 @@ describe('starting later', () => {
   });
 });
 
+describe('pictures', () => {
+  test('the main part gives the page every picture the show makes, for the display to choose', async () => {
+    const page = await Open([['press', 'y@0'], ['start-at', 'scroller1'], ['mute']]);
+    await page.waitForFunction(
+        () => window.velmora.trace.some((l) => l.includes('"name":"scroller1","phase":"begin"')));
+    const Count = () => page.evaluate(() => [window.velmora.frame, window.velmora.framesGiven]);
+    const [frameA, givenA] = await Count();
+    await page.waitForTimeout(1000);
+    const [frameB, givenB] = await Count();
+    assert.ok(frameB - frameA > 50, `the show made ${frameB - frameA} frames in a second`);
+    assert.equal(givenB - givenA, frameB - frameA, 'pictures made but never given to the page');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
+
 describe('a hidden tab', () => {
   test('stops the show and its clock; shown again, both go on in step', async () => {
     const page = await Open([['press', 'y@0']]);
