@@ -10,7 +10,8 @@
 #            message naming the file and the reason, and leaves the folder as it was; a file
 #            name beyond ASCII is written; an existing file is replaced whole.
 # stops      each console control event in the middle of a run (sent the way Windows sends it,
-#            by the tests' starter) ends it with its status, the files complete.
+#            by the tests' starter) ends it with its status, the files complete; two as one, a
+#            third at once.
 # full-disk  a full disk (a small tmpfs, reached through Wine's Z: drive) fails the file with the
 #            reason and keeps the old one; skipped (77) where no tmpfs can be mounted.
 set -euo pipefail
@@ -100,28 +101,39 @@ TABLE
   ;;
 
 stops)
-  # Each event once the sound file's temporary holds a megabyte: the show under way, both files'
-  # writers busy. The statuses are those of the signals of the same meaning on Linux.
-  while read -r event status_wanted; do
-    case=$event
+  # The events once the sound file's temporary holds a megabyte: the show under way, both files'
+  # writers busy. The statuses are those of the signals of the same meaning on Linux; of events
+  # sent together, the status is the one taken first's. Two complete the files as one does; a
+  # third ends the program at once, each file then complete or absent.
+  while IFS='|' read -r events statuses left; do
+    case=$events
     rm -rf run && mkdir run && cd run
+    sends=()
+    for e in $events; do sends+=(--event "$e"); done
     status=0
-    "$start" --event "$event" --when '.s.wav*.tmp:1000000' -- "$exe" --headless \
-      --press y@0 --wav s.wav --trace t.jsonl >"$out" 2>"$err" || status=$?
-    ((status == status_wanted)) || fail "$case: status $status, not $status_wanted: $(cat "$err")"
-    for f in s.wav t.jsonl; do [[ -f $f ]] || fail "$case: no $f"; done
-    problem=$(wav_problem s.wav)
-    [[ -z $problem ]] || fail "$case: s.wav: $problem"
-    problem=$(trace_problem t.jsonl)
-    [[ -z $problem ]] || fail "$case: t.jsonl: $problem"
-    holds "s.wav t.jsonl"
+    "$start" "${sends[@]}" --when '.s.wav*.tmp:1000000' -- "$exe" --headless --press y@0 \
+      --wav s.wav --trace t.jsonl >"$out" 2>"$err" || status=$?
+    [[ " $statuses " == *" $status "* ]] ||
+      fail "$case: status $status, not ${statuses// / or }: $(cat "$err")"
+    for f in s.wav t.jsonl; do
+      if [[ ! -f $f ]]; then
+        [[ $left == complete-or-absent ]] || fail "$case: no $f"
+        continue
+      fi
+      if [[ $f == s.wav ]]; then problem=$(wav_problem "$f"); else problem=$(trace_problem "$f"); fi
+      [[ -z $problem ]] || fail "$case: $f: $problem"
+    done
+    left_now=$(ls -A | grep -vxE 's\.wav|t\.jsonl' | tr '\n' ' ' || true)
+    [[ -z $left_now ]] || fail "$case: left in the folder: $left_now"
     cd ..
   done <<'TABLE'
-ctrl-c 130
-break 131
-close 129
-logoff 129
-shutdown 143
+ctrl-c|130|complete
+break|131|complete
+close|129|complete
+logoff|129|complete
+shutdown|143|complete
+break ctrl-c|131 130|complete
+ctrl-c break ctrl-c|130 131|complete-or-absent
 TABLE
   ;;
 

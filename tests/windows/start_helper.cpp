@@ -1,18 +1,23 @@
 // The Windows tests' starter: runs a program as Windows would for the case, waits for it and ends
 // with its exit status.
 //
-//   velmora_test_start.exe [--desktop] [--event EVENT [--when PATTERN:BYTES]] -- PROGRAM [ARGS...]
+//   velmora_test_start.exe [--desktop] [--event EVENT]... [--when PATTERN:BYTES]
+//                          -- PROGRAM [ARGS...]
 //
 // --desktop starts the program on a desktop of its own, so that its windows go to the display of
 // this starter's environment whatever desktop other programs of the same Wine server made first
 // (one started without a display has no windows at all).
 //
 // --event sends a console control event (ctrl-c, break, close, logoff, shutdown) once a file
-// matching PATTERN holds at least BYTES bytes (at once without --when), in a process group of its
-// own. The event comes the way the console delivers one on Windows: a thread of the program's,
-// started at kernelbase's CtrlRoutine with the event as its argument, which calls the handlers
-// the program set with SetConsoleCtrlHandler. (Wine 8's own console sends Ctrl+C alone, as a
-// POSIX signal, and none of the other events.)
+// matching PATTERN holds at least BYTES bytes (at once without --when), to the program started in
+// a process group of its own; several are sent one after another, all in the same moment of the
+// run (which of them the program takes first is then not fixed, as with signals). An event comes
+// the way the console delivers one on Windows: a thread of the program's, started at kernelbase's
+// CtrlRoutine with the event as its argument, which calls the handlers the program set with
+// SetConsoleCtrlHandler. (Wine 8's own console sends Ctrl+C alone, as a POSIX signal, and none of
+// the other events.) The program is held still while they are sent, so that a run that would end
+// within moments still gets them in its middle; one that ended before its file grew so far fails
+// the start (125).
 #include <windows.h>
 // (after windows.h)
 #include <psapi.h>
@@ -27,8 +32,8 @@ namespace {
 
 int Usage() {
   std::fputs(
-      "usage: velmora_test_start [--desktop] [--event ctrl-c|break|close|logoff|shutdown "
-      "[--when PATTERN:BYTES]] -- PROGRAM [ARGS...]\n",
+      "usage: velmora_test_start [--desktop] [--event ctrl-c|break|close|logoff|shutdown]... "
+      "[--when PATTERN:BYTES] -- PROGRAM [ARGS...]\n",
       stderr);
   return 2;
 }
@@ -92,7 +97,7 @@ int main() {
   int argc = 0;
   LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
   bool desktop = false;
-  int event = -1;
+  std::vector<int> events;
   std::wstring pattern;
   long long bytes = 0;
   int i = 1;
@@ -103,9 +108,11 @@ int main() {
     } else if (a == L"--event" && i + 1 < argc) {
       std::wstring e = argv[++i];
       const wchar_t* names[] = {L"ctrl-c", L"break", L"close", L"", L"", L"logoff", L"shutdown"};
+      int event = -1;
       for (int n = 0; n < 7; ++n)
         if (*names[n] && e == names[n]) event = n;  // CTRL_C_EVENT 0 ... CTRL_SHUTDOWN_EVENT 6
       if (event < 0) return Usage();
+      events.push_back(event);
     } else if (a == L"--when" && i + 1 < argc) {
       std::wstring w = argv[++i];
       std::size_t colon = w.rfind(L':');
@@ -144,7 +151,7 @@ int main() {
   limit.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
   if (job) ::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limit, sizeof limit);
   PROCESS_INFORMATION pi{};
-  DWORD flags = CREATE_SUSPENDED | (event >= 0 ? CREATE_NEW_PROCESS_GROUP : 0);
+  DWORD flags = CREATE_SUSPENDED | (events.empty() ? 0 : CREATE_NEW_PROCESS_GROUP);
   if (!::CreateProcessW(argv[i + 1], commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
                         nullptr, &si, &pi)) {
     std::fprintf(stderr, "velmora_test_start: cannot start the program (%lu)\n", ::GetLastError());
@@ -152,27 +159,41 @@ int main() {
   }
   if (job) ::AssignProcessToJobObject(job, pi.hProcess);
   ::ResumeThread(pi.hThread);
-  if (event >= 0) {
-    // Once the program's file has grown so far (or the program has ended: nothing to send).
+  if (!events.empty()) {
+    // Once the program's file has grown so far.
     while (!pattern.empty() && LargestMatch(pattern) < bytes &&
-           ::WaitForSingleObject(pi.hProcess, 2) == WAIT_TIMEOUT) {
+           ::WaitForSingleObject(pi.hProcess, 1) == WAIT_TIMEOUT) {
     }
-    if (::WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) {
-      bool sent = false;
-      if (LPTHREAD_START_ROUTINE routine = CtrlRoutineIn(pi.hProcess)) {
-        HANDLE t = ::CreateRemoteThread(pi.hProcess, nullptr, 0, routine,
-                                        reinterpret_cast<LPVOID>(static_cast<ULONG_PTR>(event)), 0,
-                                        nullptr);
-        sent = t != nullptr;
-        if (t) ::CloseHandle(t);
-      }
-      if (!sent) {
+    using ProcessCall = LONG(NTAPI*)(HANDLE);
+    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    auto hold = reinterpret_cast<ProcessCall>(
+        reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtSuspendProcess")));
+    auto release = reinterpret_cast<ProcessCall>(
+        reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtResumeProcess")));
+    if (hold) hold(pi.hProcess);
+    if (::WaitForSingleObject(pi.hProcess, 0) != WAIT_TIMEOUT) {
+      std::fputs("velmora_test_start: the program ended before the event was due\n", stderr);
+      return 125;
+    }
+    LPTHREAD_START_ROUTINE routine = CtrlRoutineIn(pi.hProcess);
+    for (int event : events) {
+      // (A thread made now runs: only the threads there before are held.)
+      HANDLE t = routine ? ::CreateRemoteThread(
+                               pi.hProcess, nullptr, 0, routine,
+                               reinterpret_cast<LPVOID>(static_cast<ULONG_PTR>(event)), 0, nullptr)
+                         : nullptr;
+      if (!t) {
         std::fprintf(stderr, "velmora_test_start: the event was not sent (%lu)\n",
                      ::GetLastError());
         ::TerminateProcess(pi.hProcess, 125);
         return 125;
       }
+      // Most often taken by then; a handler that keeps its event, or waits for a thread held here,
+      // goes on once the program does.
+      ::WaitForSingleObject(t, 200);
+      ::CloseHandle(t);
     }
+    if (release) release(pi.hProcess);
   }
   ::WaitForSingleObject(pi.hProcess, INFINITE);
   DWORD status = 125;
