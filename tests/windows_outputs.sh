@@ -11,7 +11,7 @@
 #            name beyond ASCII is written; an existing file is replaced whole.
 # stops      each console control event in the middle of a run (sent the way Windows sends it,
 #            by the tests' starter) ends it with its status, the files complete; two as one, a
-#            third at once.
+#            third at once; and Ctrl+C as Wine's own console sends it (a SIGINT).
 # full-disk  a full disk (a small tmpfs, reached through Wine's Z: drive) fails the file with the
 #            reason and keeps the old one; skipped (77) where no tmpfs can be mounted.
 set -euo pipefail
@@ -101,6 +101,22 @@ TABLE
   ;;
 
 stops)
+  # The run's status and files: $1 the statuses it may end with, $2 complete or
+  # complete-or-absent.
+  stopped_as() {
+    [[ " $1 " == *" $status "* ]] || fail "$case: status $status, not ${1// / or }: $(cat "$err")"
+    local f problem left_now
+    for f in s.wav t.jsonl; do
+      if [[ ! -f $f ]]; then
+        [[ $2 == complete-or-absent ]] || fail "$case: no $f"
+        continue
+      fi
+      if [[ $f == s.wav ]]; then problem=$(wav_problem "$f"); else problem=$(trace_problem "$f"); fi
+      [[ -z $problem ]] || fail "$case: $f: $problem"
+    done
+    left_now=$(ls -A | grep -vxE 's\.wav|t\.jsonl' | tr '\n' ' ' || true)
+    [[ -z $left_now ]] || fail "$case: left in the folder: $left_now"
+  }
   # The events once the sound file's temporary holds a megabyte: the show under way, both files'
   # writers busy. The statuses are those of the signals of the same meaning on Linux; of events
   # sent together, the status is the one taken first's. Two complete the files as one does; a
@@ -113,18 +129,7 @@ stops)
     status=0
     "$start" "${sends[@]}" --when '.s.wav*.tmp:1000000' -- "$exe" --headless --press y@0 \
       --wav s.wav --trace t.jsonl >"$out" 2>"$err" || status=$?
-    [[ " $statuses " == *" $status "* ]] ||
-      fail "$case: status $status, not ${statuses// / or }: $(cat "$err")"
-    for f in s.wav t.jsonl; do
-      if [[ ! -f $f ]]; then
-        [[ $left == complete-or-absent ]] || fail "$case: no $f"
-        continue
-      fi
-      if [[ $f == s.wav ]]; then problem=$(wav_problem "$f"); else problem=$(trace_problem "$f"); fi
-      [[ -z $problem ]] || fail "$case: $f: $problem"
-    done
-    left_now=$(ls -A | grep -vxE 's\.wav|t\.jsonl' | tr '\n' ' ' || true)
-    [[ -z $left_now ]] || fail "$case: left in the folder: $left_now"
+    stopped_as "$statuses" "$left"
     cd ..
   done <<'TABLE'
 ctrl-c|130|complete
@@ -135,6 +140,37 @@ shutdown|143|complete
 break ctrl-c|131 130|complete
 ctrl-c break ctrl-c|130 131|complete-or-absent
 TABLE
+
+  # Ctrl+C the way Wine's own console sends it: a SIGINT to the program's process, which Wine
+  # makes the console's Ctrl+C event in a program with a console (the starter's, here). The
+  # program is stopped (SIGSTOP) while it is sent, so that it comes in the middle of the run.
+  case="ctrl-c from Wine's console"
+  rm -rf run && mkdir run && cd run
+  "$start" -- "$exe" --headless --press y@0 --wav s.wav --trace t.jsonl >"$out" 2>"$err" &
+  starter=$!
+  program=
+  # (The program's process: the one started by that name, not the starter, working in this
+  # folder.)
+  grown() {
+    local p temp
+    for p in $(pgrep -f "^${exe//./\\.} --headless"); do
+      [[ -z $program && $(readlink "/proc/$p/cwd") == "$PWD" ]] && program=$p
+    done
+    temp=$(find . -maxdepth 1 -name '.s.wav*.tmp' -size +1000k | head -1)
+    [[ -n $program && -n $temp ]]
+  }
+  for ((i = 0; i < 3000; ++i)); do
+    grown && break
+    sleep 0.01
+  done
+  if [[ -n $program ]] && kill -STOP "$program"; then
+    kill -INT "$program"
+    kill -CONT "$program"
+  fi
+  status=0
+  wait "$starter" || status=$?
+  stopped_as 130 complete
+  cd ..
   ;;
 
 full-disk)
