@@ -25,6 +25,13 @@
 //        --even-only and --speed-only run those figures alone; --threads lists each thread's
 //        share in the warp runs (by the process's kind and the thread's name), and the pictures
 //        drawn a second.
+//
+// Runs of one build spread widely on a shared machine (a few % of a core), so two builds are
+// compared only in alternating runs: --against DIR (given once or more) plays the warp runs of
+// those pages' folders in turn with --page's, one run of each a round, and sums up each page.
+// The folder floor/ beside this script is the browser's own floor: a page built like velmora's
+// (the same box and canvas, a new picture at each move of the audio clock, a tone from an
+// AudioWorklet) with a trivial script in place of the show.
 import {mkdtempSync, rmSync, statSync, readdirSync, readFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
@@ -37,7 +44,7 @@ import {Serve} from './serve.mjs';
 const {values: opts} = parseArgs({options: {
   page: {type: 'string'}, runs: {type: 'string', default: '7'},
   seconds: {type: 'string', default: '10'}, from: {type: 'string', default: '200'}, 'speed-only': {type: 'boolean', default: false},
-  'warp-only': {type: 'boolean', default: false}, threads: {type: 'boolean', default: false}, 'start-only': {type: 'boolean', default: false},
+  'warp-only': {type: 'boolean', default: false}, against: {type: 'string', multiple: true, default: []}, threads: {type: 'boolean', default: false}, 'start-only': {type: 'boolean', default: false},
   'even-only': {type: 'boolean', default: false},
 }});
 if (!opts.page) throw new Error('usage: bench.mjs --page DIR [--runs N] [--seconds S] [--from S]');
@@ -60,6 +67,8 @@ console.log(`${'all'.padEnd(18)} ${String(total).padStart(9)} bytes, gzip ${tota
 
 const work = mkdtempSync(join(tmpdir(), 'velmora-web-bench-'));
 const server = await Serve(opts.page);
+const others = [];  // the --against pages, {dir, server}
+for (const dir of opts.against) others.push({dir, server: await Serve(dir)});
 const browser = await LaunchChromium(join(work, 'profile'));
 try {
   const only = ['start', 'warp', 'even', 'speed'].filter((f) => opts[f + '-only']);
@@ -71,6 +80,7 @@ try {
 } finally {
   await browser.close();
   await server.close();
+  for (const o of others) await o.server.close();
   rmSync(work, {recursive: true, force: true});
 }
 
@@ -149,44 +159,53 @@ function BrowserCpu() {
 // Each run in a browser of its own: the CPU time of every process it starts counts, and nothing
 // of an earlier run (a renderer kept for the next page) does.
 async function Warp() {
-  const shares = [], browserShares = [];
+  const pages = [{dir: opts.page, server}, ...others];
+  for (const p of pages) p.shares = [], p.browserShares = [];
   for (let i = 0; i < Number(opts.runs); ++i) {
-    const own = await LaunchChromium(join(work, 'warp-profile-' + i));
-    const page = await own.newPage();
-    const cdp = await page.context().newCDPSession(page);
-    await cdp.send('Performance.enable');
-    const from = Number(opts.from);
-    await page.goto(server.url + '?press=y@0&start-at=' + from);
-    await page.waitForFunction(() => window.velmora?.state === 'ready');
-    await page.click('#start');
-    // Past the run to the start, and a second into real time.
-    await page.waitForFunction((f) => window.velmora.frame > (f + 1) * 70.086, from, {timeout: 120000});
-    const Metric = async () => {
-      const {metrics} = await cdp.send('Performance.getMetrics');
-      return Object.fromEntries(metrics.map((m) => [m.name, m.value]));
-    };
-    const a = await Metric(), [frameA, drawnA] = await page.evaluate(() => [window.velmora.frame, window.velmora.framesDrawn]);
-    const {total: cpuA, threads: threadsA} = BrowserCpu();
-    await page.waitForTimeout(Number(opts.seconds) * 1000);
-    const b = await Metric(), [frameB, drawnB] = await page.evaluate(() => [window.velmora.frame, window.velmora.framesDrawn]);
-    const {total: cpuB, threads: threadsB} = BrowserCpu();
-    const wall = b.Timestamp - a.Timestamp;
-    shares.push((100 * (b.TaskDuration - a.TaskDuration)) / wall);
-    browserShares.push((100 * (cpuB - cpuA)) / wall);
-    console.log(`warp run ${i + 1}: ${((frameB - frameA) / wall).toFixed(2)} VGA frames a second, ` +
-                `${((drawnB - drawnA) / wall).toFixed(1)} pictures drawn a second, ` +
-                `main thread ${shares.at(-1).toFixed(1)} %, browser ${browserShares.at(-1).toFixed(1)} %`);
-    if (opts.threads) {
-      // Each thread's share; pids are the ones of this run's browser.
-      const rows = [...threadsB]
-          .map(([k, t]) => [k.replace(/ \d+\//, ' '), (100 * (t - (threadsA.get(k) ?? 0))) / wall])
-          .filter(([, p]) => p >= 0.1).sort((x, y) => y[1] - x[1]);
-      for (const [k, p] of rows) console.log(`    ${p.toFixed(1).padStart(5)} %  ${k}`);
-    }
-    await own.close();
+    for (const p of pages) await WarpRun(p, i, pages.length > 1 ? p.dir + ': ' : '');
   }
-  console.log('main part, main thread     ', Summary(shares, ' % of a core'));
-  console.log('main part, whole browser   ', Summary(browserShares, ' % of a core'));
+  for (const p of pages) {
+    if (pages.length > 1) console.log(p.dir);
+    console.log('main part, main thread     ', Summary(p.shares, ' % of a core'));
+    console.log('main part, whole browser   ', Summary(p.browserShares, ' % of a core'));
+  }
+}
+
+async function WarpRun({server, shares, browserShares}, i, label) {
+  const own = await LaunchChromium(join(work, 'warp-profile-' + i));
+  const page = await own.newPage();
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const from = Number(opts.from);
+  await page.goto(server.url + '?press=y@0&start-at=' + from);
+  await page.waitForFunction(() => window.velmora?.state === 'ready');
+  await page.click('#start');
+  // Past the run to the start, and a second into real time.
+  await page.waitForFunction((f) => window.velmora.frame > (f + 1) * 70.086, from, {timeout: 120000});
+  const Metric = async () => {
+    const {metrics} = await cdp.send('Performance.getMetrics');
+    return Object.fromEntries(metrics.map((m) => [m.name, m.value]));
+  };
+  const a = await Metric(), [frameA, drawnA] = await page.evaluate(() => [window.velmora.frame, window.velmora.framesDrawn]);
+  const {total: cpuA, threads: threadsA} = BrowserCpu();
+  await page.waitForTimeout(Number(opts.seconds) * 1000);
+  const b = await Metric(), [frameB, drawnB] = await page.evaluate(() => [window.velmora.frame, window.velmora.framesDrawn]);
+  const {total: cpuB, threads: threadsB} = BrowserCpu();
+  const wall = b.Timestamp - a.Timestamp;
+  shares.push((100 * (b.TaskDuration - a.TaskDuration)) / wall);
+  browserShares.push((100 * (cpuB - cpuA)) / wall);
+  console.log(`${label}warp run ${i + 1}: ${((frameB - frameA) / wall).toFixed(2)} VGA frames a second, ` +
+              `${((drawnB - drawnA) / wall).toFixed(1)} pictures drawn a second, ` +
+              `main thread ${shares.at(-1).toFixed(1)} %, browser ${browserShares.at(-1).toFixed(1)} %`);
+  if (opts.threads) {
+    // Each thread's share; pids are the ones of this run's browser.
+    const rows = [...threadsB]
+        .map(([k, t]) => [k.replace(/ \d+\//, ' '), (100 * (t - (threadsA.get(k) ?? 0))) / wall])
+        .filter(([, p]) => p >= 0.1).sort((x, y) => y[1] - x[1]);
+    for (const [k, p] of rows) console.log(`    ${p.toFixed(1).padStart(5)} %  ${k}`);
+  }
+  await own.close();
+  rmSync(join(work, 'warp-profile-' + i), {recursive: true, force: true});
 }
 
 async function Even() {
