@@ -268,23 +268,28 @@ class WebRun : public host::ShowRun, private pc::TraceSink {
     if (pictureSerial_ == presentedSerial_ || !picture_ || picture_->rgb.empty()) return;
     presentedSerial_ = pictureSerial_;
     const pc::Picture& p = *picture_;
-    if (p.width == sentW_ && p.height == sentH_ && p.rgb == sentRgb_) {
-      PageSameFrame(static_cast<double>(m_->Frame()));
-      return;
-    }
+    const std::size_t n = p.rgb.size();
+    const bool resized = p.width != sentW_ || p.height != sentH_;
     sentW_ = p.width;
     sentH_ = p.height;
-    sentRgb_ = p.rgb;
     // The buffer is only ever written whole, so it is not cleared when it grows: clearing a
     // megabyte byte by byte held up the first picture by some 10 ms.
-    if (rgbaSize_ < p.rgb.size()) {
-      rgba_.reset(new std::uint32_t[p.rgb.size()]);
-      rgbaSize_ = p.rgb.size();
+    if (rgbaSize_ < n) {
+      rgba_.reset(new std::uint32_t[n]);
+      rgbaSize_ = n;
     }
-    // 0x00RRGGBB to the bytes R, G, B, 255 of an ImageData (WebAssembly is little-endian).
-    for (std::size_t i = 0; i < p.rgb.size(); ++i) {
+    // 0x00RRGGBB to the bytes R, G, B, 255 of an ImageData (WebAssembly is little-endian), over
+    // the picture sent before, which it is compared with in the same pass.
+    std::uint32_t changed = resized;
+    for (std::size_t i = 0; i < n; ++i) {
       std::uint32_t c = p.rgb[i];
-      rgba_[i] = 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
+      std::uint32_t rgba = 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
+      if (!resized) changed |= rgba_[i] ^ rgba;
+      rgba_[i] = rgba;
+    }
+    if (!changed) {
+      PageSameFrame(static_cast<double>(m_->Frame()));
+      return;
     }
     PageFrame(reinterpret_cast<const std::uint8_t*>(rgba_.get()), p.width, p.height, p.pixelAspect,
               static_cast<double>(m_->Frame()));
@@ -347,8 +352,7 @@ class WebRun : public host::ShowRun, private pc::TraceSink {
   pc::Picture last_;
   std::uint64_t pictureSerial_ = 0, presentedSerial_ = 0;
   int sentW_ = 0, sentH_ = 0;
-  std::vector<std::uint32_t> sentRgb_;
-  std::unique_ptr<std::uint32_t[]> rgba_;  // the picture as RGBA bytes
+  std::unique_ptr<std::uint32_t[]> rgba_;  // the picture sent last, as RGBA bytes
   std::size_t rgbaSize_ = 0;
   double lastYieldMs_ = 0;
 };
