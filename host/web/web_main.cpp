@@ -5,6 +5,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -278,19 +279,21 @@ class WebRun : public host::ShowRun, private pc::TraceSink {
       rgba_.reset(new std::uint32_t[n]);
       rgbaSize_ = n;
     }
-    // 0x00RRGGBB to the bytes R, G, B, 255 of an ImageData (WebAssembly is little-endian), over
-    // the picture sent before, which it is compared with in the same pass.
-    std::uint32_t changed = resized;
-    for (std::size_t i = 0; i < n; ++i) {
-      std::uint32_t c = p.rgb[i];
-      std::uint32_t rgba = 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
-      if (!resized) changed |= rgba_[i] ^ rgba;
-      rgba_[i] = rgba;
-    }
-    if (!changed) {
+    // 0x00RRGGBB to the bytes R, G, B, 255 of an ImageData (WebAssembly is little-endian): red and
+    // blue change places by a rotation (0xGGBB00RR), green is kept where it is.
+    const auto Rgba = [](std::uint32_t c) {
+      return 0xFF000000u | (std::rotl(c, 16) & 0x00FF00FFu) | (c & 0xFF00u);
+    };
+    // Over the picture sent before: as far as the two are the same nothing is written, and a
+    // picture the same to the end is not sent again.
+    std::size_t i = 0;
+    if (!resized)
+      while (i < n && rgba_[i] == Rgba(p.rgb[i])) ++i;
+    if (i == n) {
       PageSameFrame(static_cast<double>(m_->Frame()));
       return;
     }
+    for (; i < n; ++i) rgba_[i] = Rgba(p.rgb[i]);
     PageFrame(reinterpret_cast<const std::uint8_t*>(rgba_.get()), p.width, p.height, p.pixelAspect,
               static_cast<double>(m_->Frame()));
   }
