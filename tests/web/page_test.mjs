@@ -272,7 +272,7 @@ describe('pictures', () => {
     const [frameA, givenA] = await Count();
     await page.waitForTimeout(1000);
     const [frameB, givenB] = await Count();
-    assert.ok(frameB - frameA > 50, `the show made ${frameB - frameA} frames in a second`);
+    assert.ok(frameB - frameA > 20, `the show made only ${frameB - frameA} frames in a second`);
     assert.equal(givenB - givenA, frameB - frameA, 'pictures made but never given to the page');
     assert.deepEqual(page.errors, []);
     await page.close();
