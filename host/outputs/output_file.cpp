@@ -93,8 +93,8 @@ std::string RandomSuffix() {
     // Without the system's random bytes: the counter's address (which differs from run to run
     // where addresses are randomised) spread over all bits by multiplicative hashing (2^32 over
     // the golden ratio), plus a count so that two names in one run differ.
-    static const auto seed = reinterpret_cast<std::uintptr_t>(&counter);
-    unsigned mix = static_cast<unsigned>(seed) * 2654435761u + counter.fetch_add(1);
+    const auto address = reinterpret_cast<std::uintptr_t>(&counter);
+    unsigned mix = static_cast<unsigned>(address) * 2654435761u + counter.fetch_add(1);
     for (auto& b : bytes) b = static_cast<unsigned char>(mix >>= 3);
   }
   static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
