@@ -83,8 +83,8 @@ const VelmoraPage = (() => {
   const status = $('status'), noticeBox = $('notice'), touchKeys = $('touch-keys');
   const context2d = canvas.getContext('2d', {alpha: false, desynchronized: true});
   const state = {
-    state: 'loading', trace: [], framesGiven: 0, framesDrawn: 0, frame: null, drawnFrame: null, ended: null, args,
-    soundBlocks: 0, soundPeak: 0, picture: canvas, firstPicture: null, keysShown: '',
+    state: 'loading', trace: [], framesGiven: 0, framesDrawn: 0, frame: null, drawnFrame: null,
+    ended: null, args, soundBlocks: 0, soundPeak: 0, picture: canvas, firstPicture: null, keysShown: '',
     problems: [...problems], paused: false, runs: 0, moment: null, keysShownLog: [],
   };
   window.velmora = state;
