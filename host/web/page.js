@@ -84,8 +84,8 @@ const VelmoraPage = (() => {
   const context2d = canvas.getContext('2d', {alpha: false, desynchronized: true});
   const state = {
     state: 'loading', trace: [], framesGiven: 0, framesDrawn: 0, frame: null, drawnFrame: null,
-    ended: null, args, soundBlocks: 0, soundPeak: 0, picture: canvas, firstPicture: null, keysShown: '',
-    problems: [...problems], paused: false, runs: 0, moment: null, keysShownLog: [],
+    ended: null, args, soundBlocks: 0, soundPeak: 0, picture: canvas, firstPicture: null,
+    keysShown: '', problems: [...problems], paused: false, runs: 0, moment: null, keysShownLog: [],
   };
   window.velmora = state;
 
